@@ -1,0 +1,139 @@
+# Functions behind ./run; sourced by it with ROOT, BUILD_DIR and JOBS set.
+
+packages_wanted() { grep -v -e '^#' -e '^[[:space:]]*$' "$ROOT/tools/run/debian-packages.txt"; }
+
+do_setup() {
+  local missing=()
+  local p
+  for p in $(packages_wanted); do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "setup: every package is installed"
+    return 0
+  fi
+  echo "setup: installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
+    $sudo apt-get update
+    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# do_build DIR [PKG...]; further cmake arguments come in the array EXTRA_CMAKE_ARGS.
+EXTRA_CMAKE_ARGS=()
+do_build() {
+  local dir="$1"; shift
+  local whitelist
+  whitelist="$(IFS=';'; echo "$*")"
+  mkdir -p "$dir/build"
+  touch "$dir/CATKIN_IGNORE"   # the folder may sit inside the source space
+  # shellcheck disable=SC2086
+  cmake -S "$ROOT" -B "$dir/build" \
+    -DCATKIN_DEVEL_PREFIX="$dir/devel" \
+    -DPYTHON_EXECUTABLE=/usr/bin/python3 \
+    -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    -DCATKIN_ENABLE_TESTING=ON \
+    -DCATKIN_WHITELIST_PACKAGES="$whitelist" \
+    "${EXTRA_CMAKE_ARGS[@]}" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "build: configure failed" >&2; return 1; }
+  local status=0
+  make -C "$dir/build" -j"$JOBS" -k all tests >"$dir/build.log" 2>&1 || status=$?
+  grep -v -E '^make\[[0-9]+\]: (Entering|Leaving)|^\[ *[0-9]+%\] (Built target|Building|Linking|Generating|Automatic)' "$dir/build.log" \
+    | grep -E -i -B2 -A6 'error|warning' | head -200 || true
+  if [ "$status" -ne 0 ]; then
+    echo "build: failed (full log: $dir/build.log)" >&2
+    return 1
+  fi
+  echo "build: ok ($dir)"
+}
+
+# Result files of one build: gtest XML of unit tests and the rostest summaries.
+count_results() {
+  /usr/bin/python3 "$ROOT/tools/run/count_results.py" "$@"
+}
+
+ws_env() {
+  # shellcheck disable=SC1091
+  set +u; source "$1/devel/setup.bash"; set -u
+}
+
+do_test() {
+  local sanitize=1 pkgs=()
+  local a
+  for a in "$@"; do
+    case "$a" in
+      --no-sanitize) sanitize=0 ;;
+      --sanitize) sanitize=2 ;;
+      *) pkgs+=("$a") ;;
+    esac
+  done
+  do_setup
+  local build_ok=1
+  if [ "$sanitize" -eq 2 ]; then
+    do_sanitize_build "${pkgs[@]}" || build_ok=0
+    local dir="$BUILD_DIR-asan"
+  else
+    do_build "$BUILD_DIR" "${pkgs[@]}" || build_ok=0
+    local dir="$BUILD_DIR"
+  fi
+  rm -rf "$dir/build/test_results"
+  if [ "$build_ok" -eq 1 ]; then
+    ws_env "$dir"
+    echo "test: running unit tests and rostests"
+    ( cd "$dir/build" && make -j"${TEST_JOBS:-4}" run_tests ) >"$dir/test.log" 2>&1 || true
+    grep -E '^\[ *(RUN|OK|FAILED|PASSED) *\]|^\[ROSTEST\]|^\[Testcase|FAILURE|Error' "$dir/test.log" | grep -v -E '^\[ *(RUN|OK) *\]' || true
+  fi
+  local results=("$dir/build/test_results")
+  if [ "$sanitize" -eq 1 ] && [ "$build_ok" -eq 1 ]; then
+    do_sanitize_test "${pkgs[@]}" || build_ok=0
+    results+=("$BUILD_DIR-asan/build/test_results")
+  fi
+  local extra=""
+  [ "$build_ok" -eq 1 ] || extra="--build-failed"
+  count_results $extra "${results[@]}"
+}
+
+# The sanitizer pass: every package built with ASan/UBSan (halt on error),
+# then every package's GoogleTest unit tests, which need no ROS master.
+do_sanitize_build() {
+  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  local link="-fsanitize=address,undefined"
+  EXTRA_CMAKE_ARGS=("-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$link"
+                    "-DCMAKE_SHARED_LINKER_FLAGS=$link" "-DSANITIZE=ON")
+  BUILD_TYPE=Debug do_build "$BUILD_DIR-asan" "$@"
+  local status=$?
+  EXTRA_CMAKE_ARGS=()
+  return $status
+}
+
+do_sanitize_test() {
+  do_sanitize_build "$@" || return 1
+  local dir="$BUILD_DIR-asan"
+  rm -rf "$dir/build/test_results"
+  ws_env "$dir"
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  local targets
+  targets="$(make -C "$dir/build" help | sed -n 's/^\.\.\. \(run_tests_[A-Za-z0-9_]*_gtest\)$/\1/p')"
+  echo "sanitize: running the unit tests under ASan/UBSan"
+  # shellcheck disable=SC2086
+  ( cd "$dir/build" && make -j"${TEST_JOBS:-4}" -k $targets ) >"$dir/test.log" 2>&1 || true
+  grep -E '^\[ *FAILED *\]|ERROR: AddressSanitizer|runtime error' "$dir/test.log" || true
+}
+
+do_bench() {
+  local dir="$BUILD_DIR-release"
+  EXTRA_CMAKE_ARGS=("-DBUILD_BENCHMARKS=ON")
+  BUILD_TYPE=Release do_build "$dir" || return 1
+  /usr/bin/python3 "$ROOT/tools/run/bench_report.py" "$dir" "$@"
+}
+
+do_fuzz() {
+  "$ROOT/tools/run/fuzz.sh" "$@"
+}
+
+do_shell() {
+  ws_env "$BUILD_DIR"
+  exec bash "$@"
+}
