@@ -1,0 +1,81 @@
+#pragma once
+// Small pieces that the nonlinear (NMPC) and the linear (MPC) controller
+// families share: their own result codes, the check of a QP before it reaches
+// the solver, and the pass loop of the iterative controllers.
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace ControllerCommon
+{
+// Result codes of our own, written to ControlOutput::error_code. The solver's
+// own return values are 0 (ran through) or positive (OSQP error numbers,
+// interrupt); ours are negative so the two can never be confused.
+//
+// kErrorInputTooShort: the reference trajectory (or the curvature list) holds
+//   fewer entries than the controller reads; nothing was solved and the
+//   commands and predicted states were left as they were.
+// kErrorNonFiniteProblem: the QP built from the inputs holds a value that is
+//   not finite (a reference speed or a linearisation speed of 0, kappa*e_y = 1,
+//   a not-a-number input); it was not handed to the solver, so the solver's
+//   warm-start state stays sound, and the commands and predicted states were
+//   left as they were.
+constexpr int kErrorInputTooShort = -101;
+constexpr int kErrorNonFiniteProblem = -102;
+
+inline bool allFinite(const std::vector<double>& values)
+{
+  for (double v : values)
+  {
+    if (!std::isfinite(v))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Matrix>
+bool allElementsFinite(const Matrix& matrix)
+{
+  for (const auto& element : matrix.elements_)
+  {
+    if (!std::isfinite(element.v))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when every number of the problem (A, l, u, P, q) is finite.
+template <typename Problem>
+bool problemIsFinite(const Problem& qp)
+{
+  return allElementsFinite(qp.A_) && allElementsFinite(qp.P_) && allFinite(qp.l_) && allFinite(qp.u_) &&
+         allFinite(qp.q_);
+}
+
+// The pass loop of both iterative controllers: `pass` makes one
+// re-linearised solve and returns how far its answer moved from the guess it
+// started from. Stops after the first pass whose move is strictly below
+// `threshold` (a not-a-number move never is), or after `iterations` passes.
+// Prints "%d iterations\n" with the number of passes made and returns it.
+template <typename Pass>
+int runPasses(int iterations, double threshold, Pass&& pass)
+{
+  int num_iterations = 0;
+  while (num_iterations < iterations)
+  {
+    ++num_iterations;
+    const double delta_output = pass();
+    if (delta_output < threshold)
+    {
+      break;
+    }
+  }
+  std::printf("%d iterations\n", num_iterations);
+  return num_iterations;
+}
+}  // namespace ControllerCommon
