@@ -1,0 +1,26 @@
+#pragma once
+
+namespace brisko_status
+{
+// Speed and steering angle of the car, estimated from the change of its pose
+// between two ticks of the status node.
+//   speed      m/s, never negative
+//   angle_deg  front steering angle, degrees, positive when the heading rises
+struct StatusEstimate
+{
+  double speed;
+  double angle_deg;
+};
+
+// Heading difference brought into [-pi, pi] as atan2(sin d, cos d).
+double wrapHeadingChange(double dyaw);
+
+// One estimate over a tick of dt seconds in which the car moved by (dx, dy)
+// metres and its heading changed by dyaw radians (any range):
+//   speed = |(dx, dy)| / dt
+//   angle = atan(wheelbase * yaw_rate / speed), 0 when speed <= 0.001 m/s
+// Returns false, leaving `out` untouched, unless dt > 0 (a clock standing
+// still, running back or not a number gives no estimate).
+bool estimateStatus(double dx, double dy, double dyaw, double dt, double wheelbase,
+                    StatusEstimate* out);
+}  // namespace brisko_status

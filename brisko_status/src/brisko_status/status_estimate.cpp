@@ -1,0 +1,25 @@
+#include "brisko_status/status_estimate.h"
+
+#include <cmath>
+
+namespace brisko_status
+{
+double wrapHeadingChange(double dyaw)
+{
+  return std::atan2(std::sin(dyaw), std::cos(dyaw));
+}
+
+bool estimateStatus(double dx, double dy, double dyaw, double dt, double wheelbase,
+                    StatusEstimate* out)
+{
+  if (!(dt > 0.0))
+    return false;
+  const double speed = std::sqrt(dx * dx + dy * dy) / dt;
+  const double yaw_rate = wrapHeadingChange(dyaw) / dt;
+  // Below 1 mm/s the ratio is noise: turning on the spot reports no steering.
+  const double angle = std::fabs(speed) > 0.001 ? std::atan(wheelbase * yaw_rate / speed) : 0.0;
+  out->speed = speed;
+  out->angle_deg = angle * 180.0 / 3.141592653589793;
+  return true;
+}
+}  // namespace brisko_status

@@ -1,0 +1,60 @@
+#include "brisko_status/status_estimate.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using brisko_status::estimateStatus;
+using brisko_status::StatusEstimate;
+
+struct Case
+{
+  const char* what;
+  double dx, dy, dyaw, dt;
+  double speed, angle_deg;
+};
+
+TEST(StatusEstimate, SpeedAndSteeringFromThePoseChange)
+{
+  const Case cases[] = {
+      {"straight at 1 m/s", 0.1, 0.0, 0.0, 0.1, 1.0, 0.0},
+      {"diagonal", 0.03, 0.04, 0.0, 0.1, 0.5, 0.0},
+      {"heading rising 0.5 rad/s at 1 m/s", 0.1, 0.0, 0.05, 0.1, 1.0, 9.090276920822323},
+      {"heading falling", 0.1, 0.0, -0.05, 0.1, 1.0, -9.090276920822323},
+      {"heading from +3.1 to -3.1 is +0.083 rad", 0.1, 0.0, -6.2, 0.1, 1.0, 14.906075945731097},
+      {"turning on the spot", 0.0, 0.0, 0.5, 0.1, 0.0, 0.0},
+      {"0.5 mm/s counts as standing", 0.00005, 0.0, 0.5, 0.1, 0.0005, 0.0},
+      {"backwards move gives a positive speed", -0.2, 0.0, 0.0, 0.1, 2.0, 0.0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    StatusEstimate est{-1.0, -1.0};
+    ASSERT_TRUE(estimateStatus(c.dx, c.dy, c.dyaw, c.dt, 0.32, &est));
+    EXPECT_NEAR(est.speed, c.speed, 1e-12);
+    EXPECT_NEAR(est.angle_deg, c.angle_deg, 1e-9);
+  }
+}
+
+TEST(StatusEstimate, NoEstimateUnlessTimeHasPassed)
+{
+  for (double dt : {0.0, -0.1, std::numeric_limits<double>::quiet_NaN()})
+  {
+    SCOPED_TRACE(dt);
+    StatusEstimate est{7.0, 8.0};
+    EXPECT_FALSE(estimateStatus(0.1, 0.0, 0.05, dt, 0.32, &est));
+    EXPECT_EQ(est.speed, 7.0);
+    EXPECT_EQ(est.angle_deg, 8.0);
+  }
+}
+
+TEST(StatusEstimate, HeadingChangeWrapsIntoHalfTurns)
+{
+  EXPECT_NEAR(brisko_status::wrapHeadingChange(-6.2), 0.08318530717958629, 1e-12);
+  EXPECT_NEAR(brisko_status::wrapHeadingChange(6.2), -0.08318530717958629, 1e-12);
+  EXPECT_NEAR(brisko_status::wrapHeadingChange(0.3), 0.3, 1e-15);
+}
+}  // namespace
