@@ -89,8 +89,9 @@ protected:
                  const std::vector<PathPlanner::PoseStamped>& track_input, ControlOutput* out,
                  std::vector<State>* pred_out);
 
-private:
   bool inputLongEnough(const std::vector<PathPlanner::PoseStamped>& track_input) const;
+
+private:
   void addInitialState(const State& state);
   void addModelSteps(const State& linearize_point);
   void addControlBounds(const State& state);
@@ -110,8 +111,12 @@ public:
   // one step with the latest (steer_angle, accel) guess (starting from the
   // measured ones), linearising there and solving, until
   // |guess steer - answer steer| + |guess accel - answer accel| < threshold.
-  // Prints "%d iterations\n" with the passes made. iterations <= 0: no pass,
-  // outputs untouched. A reference list shorter than N-1 points: no pass,
+  // Prints "%d iterations\n" with the passes made. The last pass's results
+  // stand in *out and *pred_out; error_code is the last pass's. A pass that
+  // solves nothing (refused, or no solution record) leaves the answer and the
+  // guess as they were and does not converge, so a not-a-number answer (whose
+  // next linearisation point is not finite and is refused) runs all passes and
+  // is returned as it came. iterations <= 0: no pass, outputs untouched. A reference list shorter than N-1 points: no pass,
   // error_code = kErrorInputTooShort, the rest untouched.
   void update(const State& state, const std::vector<PathPlanner::PoseStamped>& track_input, int iterations,
               double threshold, ControlOutput* out, std::vector<State>* pred_out);

@@ -59,9 +59,10 @@ bool problemIsFinite(const Problem& qp)
 
 // The pass loop of both iterative controllers: `pass` makes one
 // re-linearised solve and returns how far its answer moved from the guess it
-// started from. Stops after the first pass whose move is strictly below
-// `threshold` (a not-a-number move never is), or after `iterations` passes.
-// Prints "%d iterations\n" with the number of passes made and returns it.
+// started from (NaN when it solved nothing). Stops after the first pass whose
+// move is strictly below `threshold` (a not-a-number move never is), or after
+// `iterations` passes. Prints "%d iterations\n" with the number of passes
+// made and returns it.
 template <typename Pass>
 int runPasses(int iterations, double threshold, Pass&& pass)
 {
@@ -77,5 +78,11 @@ int runPasses(int iterations, double threshold, Pass&& pass)
   }
   std::printf("%d iterations\n", num_iterations);
   return num_iterations;
+}
+
+// Prints the pass count of a call that made no pass.
+inline void reportNoPass()
+{
+  std::printf("%d iterations\n", 0);
 }
 }  // namespace ControllerCommon

@@ -89,9 +89,10 @@ protected:
                  const std::vector<PathPlanner::PoseStamped>& track_input, const std::vector<double>& curvature,
                  ControlOutput* out, std::vector<State>* pred_out);
 
-private:
   bool inputsLongEnough(const std::vector<PathPlanner::PoseStamped>& track_input,
                         const std::vector<double>& curvature) const;
+
+private:
   void addInitialState(const State& state);
   void addModelSteps(const State& linearize_point, const std::vector<PathPlanner::PoseStamped>& track_input,
                      const std::vector<double>& curvature);
@@ -117,12 +118,20 @@ public:
   // one step with the latest steering guess (starting from the measured one),
   // linearising there and solving, until the answer moves by less than
   // `threshold` rad. Prints "%d iterations\n" with the passes made. The last
-  // pass's results stand in *out and *pred_out. iterations <= 0: no pass,
-  // outputs untouched. Lists shorter than Controller::update reads (or an
-  // empty curvature list): no pass, error_code = kErrorInputTooShort, the rest
-  // untouched.
+  // pass's results stand in *out and *pred_out; error_code is the last
+  // pass's. A pass that solves nothing (refused, or no solution record) leaves
+  // the answer and the guess as they were and does not converge, so a
+  // not-a-number answer (whose next linearisation point is not finite and is
+  // refused) runs all passes and is returned as it came.
+  // iterations <= 0: no pass, outputs untouched.
+  // Lists shorter than Controller::update reads (or an empty curvature list):
+  // no pass, error_code = kErrorInputTooShort, the rest untouched.
   void update(const State& state, const std::vector<PathPlanner::PoseStamped>& track_input, int iterations,
               double threshold, const std::vector<double>& curvature, ControlOutput* out,
               std::vector<State>* pred_out);
+
+private:
+  bool inputsLongEnoughToIterate(const std::vector<PathPlanner::PoseStamped>& track_input,
+                                 const std::vector<double>& curvature) const;
 };
 }  // namespace NMPC
