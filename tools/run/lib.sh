@@ -122,6 +122,13 @@ do_sanitize_test() {
   grep -E '^\[ *FAILED *\]|ERROR: AddressSanitizer|runtime error' "$dir/test.log" || true
 }
 
+do_demo() {
+  do_setup
+  do_build "$BUILD_DIR" || return 1
+  ws_env "$BUILD_DIR"
+  /usr/bin/python3 "$ROOT/vehicle_sim/scripts/demo/run_demo.py" "$@"
+}
+
 do_bench() {
   local dir="$BUILD_DIR-release"
   EXTRA_CMAKE_ARGS=("-DBUILD_BENCHMARKS=ON")

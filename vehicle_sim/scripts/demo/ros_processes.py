@@ -1,0 +1,89 @@
+"""Starting and stopping the ROS processes of one demo run: a private master
+on a free loopback port, a launch file, a bag recorder. Everything is started
+in its own process group and stopped by its process id, so nothing is left
+behind and nothing that this script did not start is touched."""
+import os
+import signal
+import socket
+import subprocess
+import time
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def port_is_free(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            sock.bind(("127.0.0.1", port))
+        except OSError:
+            return False
+    return True
+
+
+def loopback_env(port):
+    env = dict(os.environ)
+    env["ROS_MASTER_URI"] = "http://localhost:%d" % port
+    env["ROS_HOSTNAME"] = "localhost"
+    env.pop("ROS_IP", None)
+    return env
+
+
+class Process:
+    """One child process in a process group of its own, output to a log file."""
+
+    def __init__(self, name, argv, env, log_path, cwd=None):
+        self.name = name
+        self.log_path = log_path
+        self.log = open(log_path, "w")
+        self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=self.log, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stop(self, grace_s=10.0):
+        """SIGINT to the group (roslaunch and rosbag shut down cleanly on it),
+        then SIGTERM, then SIGKILL. Returns the exit status."""
+        for sig, wait in ((signal.SIGINT, grace_s), (signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+            if not self.running():
+                break
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                break
+            deadline = time.time() + wait
+            while self.running() and time.time() < deadline:
+                time.sleep(0.05)
+        # Whatever the group leader left behind in its group goes too.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        status = self.proc.wait()
+        self.log.close()
+        return status
+
+
+def start_master(port, log_dir):
+    env = loopback_env(port)
+    master = Process("roscore", ["roscore", "-p", str(port)], env, os.path.join(log_dir, "roscore.log"))
+    deadline = time.time() + 30.0
+    while time.time() < deadline:
+        if not master.running():
+            raise RuntimeError("roscore ended at start-up, see %s" % master.log_path)
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
+            if sock.connect_ex(("127.0.0.1", port)) == 0:
+                time.sleep(1.0)  # the parameter server and rosout come up right after
+                return master
+        time.sleep(0.1)
+    master.stop()
+    raise RuntimeError("roscore did not answer on port %d within 30 s" % port)
