@@ -1,0 +1,146 @@
+#include "dynamic_car_node.h"
+
+#include <ros/ros.h>
+#include <std_msgs/Float32.h>
+#include <std_msgs/Float64.h>
+
+#include "sim_settings.h"
+#include "true_state.h"
+#include "vehicle_sim/angles.h"
+#include "vehicle_sim/command_guard.h"
+#include "vehicle_sim/dynamic_car.h"
+
+namespace vehicle_sim {
+namespace {
+
+class DynamicCarNode {
+ public:
+  DynamicCarNode(ros::NodeHandle& nh, const DynamicCarWiring& wiring, const SimSettings& settings,
+                 const DynamicCarParams& params)
+      : wiring_(wiring),
+        params_(params),
+        noise_(settings.noise),
+        timeout_s_(settings.command_timeout_s),
+        speed_watch_(settings.command_timeout_s),
+        true_state_(nh) {
+    state_.x = settings.initial_x;
+    state_.y = settings.initial_y;
+    state_.yaw = wrapAngle(settings.initial_yaw);
+    x_pub_ = nh.advertise<std_msgs::Float32>("/the_x", 10);
+    y_pub_ = nh.advertise<std_msgs::Float32>("/the_y", 10);
+    yaw_pub_ = nh.advertise<std_msgs::Float32>("/yaw", 10);
+    if (wiring.float64_commands) {
+      subscribeCommands<std_msgs::Float64>(nh);
+    } else {
+      subscribeCommands<std_msgs::Float32>(nh);
+    }
+  }
+
+  void tick(double dt) {
+    const double now = ros::Time::now().toSec();
+    DrivingCommand applied = command_;
+    if (!speed_watch_.fresh(now)) applied.speed = 0.0;
+    if (speed_watch_.justWentStale(now)) {
+      ROS_WARN("no speed command on %s for %.2f s: braking to a stop",
+               wiring_.speed_topic.c_str(), timeout_s_);
+    }
+    if (!stepDynamicCar(params_, applied, dt, &state_)) {
+      ROS_ERROR_THROTTLE(1.0, "car model left the finite range; the car was stopped in place");
+    }
+    publish();
+  }
+
+ private:
+  template <class Msg>
+  void subscribeCommands(ros::NodeHandle& nh) {
+    speed_sub_ = nh.subscribe<Msg>(wiring_.speed_topic, 10,
+                                   [this](const typename Msg::ConstPtr& m) { onSpeed(m->data); });
+    steer_sub_ = nh.subscribe<Msg>(wiring_.steer_topic, 10,
+                                   [this](const typename Msg::ConstPtr& m) { onSteer(m->data); });
+  }
+
+  void onSpeed(double value) {
+    const CommandCheck check = checkCommandValue(value, sanity_.max_abs_speed);
+    if (check != CommandCheck::kOk) {
+      ROS_WARN_THROTTLE(1.0, "ignoring speed command %g on %s: %s", value,
+                        wiring_.speed_topic.c_str(), describeCheck(check));
+      return;
+    }
+    command_.speed = value;
+    speed_watch_.accept(ros::Time::now().toSec());
+  }
+
+  void onSteer(double value) {
+    const CommandCheck check = checkCommandValue(value, sanity_.max_abs_steer);
+    if (check != CommandCheck::kOk) {
+      ROS_WARN_THROTTLE(1.0, "ignoring steering command %g on %s: %s", value,
+                        wiring_.steer_topic.c_str(), describeCheck(check));
+      return;
+    }
+    command_.steer = value;
+  }
+
+  void publish() {
+    const PoseOffset n = noise_.sample();
+    std_msgs::Float32 x, y, yaw;
+    x.data = static_cast<float>(state_.x + n.dx);
+    y.data = static_cast<float>(state_.y + n.dy);
+    yaw.data = static_cast<float>(wrapAngle(state_.yaw + n.dyaw));
+    x_pub_.publish(x);
+    y_pub_.publish(y);
+    yaw_pub_.publish(yaw);
+    TrueState t;
+    t.x = state_.x;
+    t.y = state_.y;
+    t.yaw = state_.yaw;
+    t.v_x = state_.v_x;
+    t.v_y = state_.v_y;
+    t.r = state_.r;
+    t.steer = state_.steer;
+    true_state_.publish(t, ros::Time::now());
+  }
+
+  DynamicCarWiring wiring_;
+  DynamicCarParams params_;
+  CommandSanity sanity_;
+  PoseNoise noise_;
+  double timeout_s_;
+  CommandWatch speed_watch_;
+  TrueStatePublisher true_state_;
+  DynamicCarState state_;
+  DrivingCommand command_;
+  ros::Publisher x_pub_, y_pub_, yaw_pub_;
+  ros::Subscriber speed_sub_, steer_sub_;
+};
+
+bool readActuatorParams(const ros::NodeHandle& priv, DynamicCarParams* p) {
+  return readBoundedParam(priv, "speed_lag", p->speed_tau, 0.0, 10.0, &p->speed_tau) &&
+         readBoundedParam(priv, "steer_lag", p->steer_tau, 0.0, 10.0, &p->steer_tau) &&
+         readBoundedParam(priv, "max_steer_rate", p->max_steer_rate, 1e-3, 1e3,
+                          &p->max_steer_rate);
+}
+
+}  // namespace
+
+int runDynamicCarNode(const DynamicCarWiring& wiring) {
+  ros::NodeHandle nh;
+  ros::NodeHandle priv("~");
+  SimSettings defaults;
+  defaults.initial_x = wiring.default_x;
+  defaults.initial_y = wiring.default_y;
+  defaults.initial_yaw = wiring.default_yaw;
+  SimSettings settings;
+  DynamicCarParams params;
+  if (!readSimSettings(priv, defaults, &settings) || !readActuatorParams(priv, &params)) {
+    return 1;
+  }
+  DynamicCarNode node(nh, wiring, settings, params);
+  ROS_INFO("simulated car at (%.3f, %.3f), heading %.4f rad; commands on %s and %s; "
+           "pose at %.1f Hz",
+           settings.initial_x, settings.initial_y, settings.initial_yaw,
+           wiring.speed_topic.c_str(), wiring.steer_topic.c_str(), settings.rate_hz);
+  runSimLoop(settings.rate_hz, [&node](double dt) { node.tick(dt); });
+  return 0;
+}
+
+}  // namespace vehicle_sim
