@@ -1,0 +1,136 @@
+#include "kkt_system.h"
+
+#include <amd.h>
+// ldl.h declares its functions without C linkage for C++.
+extern "C" {
+#include <ldl.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace admm_qp {
+
+// Unpermuted upper triangle, column by column. Column j < n holds P's
+// entries of column j (rows <= j) and the sigma slot; column n + r holds the
+// entries of A's row r (as rows j of A') and the -1/rho_r slot. The source
+// slots are numbered in exactly this order.
+void KktSystem::build_upper_pattern(const CscMatrix& P, const CscMatrix& A,
+                                    std::vector<Index>* col_start, std::vector<Index>* row_index) {
+  const Index m = A.m;
+  std::vector<Index> row_count(m, 0);
+  for (c_int k = 0; k < A.nnz(); ++k) ++row_count[A.i[k]];
+  col_start->assign(size_ + 1, 0);
+  for (Index j = 0; j < n_; ++j) (*col_start)[j + 1] = (*col_start)[j] + (P.p[j + 1] - P.p[j]) + 1;
+  for (Index r = 0; r < m; ++r) (*col_start)[n_ + r + 1] = (*col_start)[n_ + r] + row_count[r] + 1;
+  row_index->assign((*col_start)[size_], 0);
+  P_slot_.resize(P.nnz());
+  sigma_slot_.resize(n_);
+  A_slot_.resize(A.nnz());
+  rho_slot_.resize(m);
+  for (Index j = 0; j < n_; ++j) {
+    Index pos = (*col_start)[j];
+    for (c_int k = P.p[j]; k < P.p[j + 1]; ++k) {
+      (*row_index)[pos] = P.i[k];
+      P_slot_[k] = pos++;
+    }
+    (*row_index)[pos] = j;
+    sigma_slot_[j] = pos;
+  }
+  std::vector<Index> next(col_start->begin() + n_, col_start->end() - 1);
+  for (c_int j = 0; j < A.n; ++j) {
+    for (c_int k = A.p[j]; k < A.p[j + 1]; ++k) {
+      const Index pos = next[A.i[k]]++;
+      (*row_index)[pos] = j;
+      A_slot_[k] = pos;
+    }
+  }
+  for (Index r = 0; r < m; ++r) {
+    (*row_index)[next[r]] = n_ + r;
+    rho_slot_[r] = next[r];
+  }
+}
+
+// Maps every entry (i, j), i <= j, to (min, max) of its permuted indices and
+// turns the source slot numbers into slots of the permuted matrix.
+void KktSystem::build_permuted_pattern(const std::vector<Index>& col_start,
+                                       const std::vector<Index>& row_index) {
+  const Index nnz = col_start[size_];
+  Kp_.assign(size_ + 1, 0);
+  for (Index j = 0; j < size_; ++j)
+    for (Index k = col_start[j]; k < col_start[j + 1]; ++k)
+      ++Kp_[std::max(perm_inv_[row_index[k]], perm_inv_[j]) + 1];
+  for (Index j = 0; j < size_; ++j) Kp_[j + 1] += Kp_[j];
+  Ki_.assign(nnz, 0);
+  Kx_.assign(nnz, 0.0);
+  source_slot_.assign(nnz, 0);
+  std::vector<Index> next(Kp_.begin(), Kp_.end() - 1);
+  for (Index j = 0; j < size_; ++j) {
+    for (Index k = col_start[j]; k < col_start[j + 1]; ++k) {
+      const Index a = perm_inv_[row_index[k]], b = perm_inv_[j];
+      const Index pos = next[std::max(a, b)]++;
+      Ki_[pos] = std::min(a, b);
+      source_slot_[k] = pos;
+    }
+  }
+  for (auto* slots : {&P_slot_, &sigma_slot_, &A_slot_, &rho_slot_})
+    for (Index& s : *slots) s = source_slot_[s];
+}
+
+bool KktSystem::analyse(const CscMatrix& P, const CscMatrix& A) {
+  n_ = P.n;
+  size_ = P.n + A.m;
+  std::vector<Index> col_start, row_index;
+  build_upper_pattern(P, A, &col_start, &row_index);
+  perm_.assign(size_, 0);
+  const Index status = amd_l_order(size_, col_start.data(), row_index.data(), perm_.data(), nullptr, nullptr);
+  if (status != AMD_OK && status != AMD_OK_BUT_JUMBLED) return false;
+  perm_inv_.assign(size_, 0);
+  for (Index k = 0; k < size_; ++k) perm_inv_[perm_[k]] = k;
+  build_permuted_pattern(col_start, row_index);
+  Lp_.assign(size_ + 1, 0);
+  Parent_.assign(size_, 0);
+  Lnz_.assign(size_, 0);
+  Flag_.assign(size_, 0);
+  Pattern_.assign(size_, 0);
+  ldl_l_symbolic(size_, Kp_.data(), Ki_.data(), Lp_.data(), Parent_.data(), Lnz_.data(), Flag_.data(),
+                 nullptr, nullptr);
+  Li_.assign(std::max<Index>(Lp_[size_], 1), 0);
+  Lx_.assign(std::max<Index>(Lp_[size_], 1), 0.0);
+  D_.assign(size_, 0.0);
+  Y_.assign(size_, 0.0);
+  work_.assign(size_, 0.0);
+  ++symbolic_analyses_;
+  return true;
+}
+
+void KktSystem::set_matrix_values(const CscMatrix& P, const CscMatrix& A, c_float sigma) {
+  for (c_int k = 0; k < P.nnz(); ++k) Kx_[P_slot_[k]] = P.x[k];
+  for (Index j = 0; j < n_; ++j) Kx_[sigma_slot_[j]] = sigma;
+  for (c_int k = 0; k < A.nnz(); ++k) Kx_[A_slot_[k]] = A.x[k];
+}
+
+void KktSystem::set_rho_inverse(const c_float* rho_inv) {
+  for (std::size_t r = 0; r < rho_slot_.size(); ++r) Kx_[rho_slot_[r]] = -rho_inv[r];
+}
+
+bool KktSystem::factorise() {
+  ++numeric_factorisations_;
+  const Index done = ldl_l_numeric(size_, Kp_.data(), Ki_.data(), Kx_.data(), Lp_.data(), Parent_.data(),
+                                   Lnz_.data(), Li_.data(), Lx_.data(), D_.data(), Y_.data(),
+                                   Pattern_.data(), Flag_.data(), nullptr, nullptr);
+  if (done != size_) return false;
+  for (Index k = 0; k < size_; ++k)
+    if (!std::isfinite(D_[k]) || D_[k] == 0.0) return false;
+  return true;
+}
+
+void KktSystem::solve(c_float* rhs) {
+  for (Index k = 0; k < size_; ++k) work_[k] = rhs[perm_[k]];
+  ldl_l_lsolve(size_, work_.data(), Lp_.data(), Li_.data(), Lx_.data());
+  ldl_l_dsolve(size_, work_.data(), D_.data());
+  ldl_l_ltsolve(size_, work_.data(), Lp_.data(), Li_.data(), Lx_.data());
+  for (Index k = 0; k < size_; ++k) rhs[perm_[k]] = work_[k];
+}
+
+}  // namespace admm_qp

@@ -1,0 +1,43 @@
+// Ruiz equilibration of the problem data, with cost scaling.
+//
+// The solver works on the scaled problem
+//     P~ = c D P D,  q~ = c D q,  A~ = E A D,  l~ = E l,  u~ = E u,
+// whose iterates relate to the original ones by
+//     x = D x~,  z = E^-1 z~,  y = E y~ / c.
+// Each Ruiz pass divides every column j of the KKT matrix [P A'; A 0] by
+// the square root of its infinity norm (D for the first n columns, E for
+// the last m), then c is set to 1 / max(mean column norm of P, ||q||_inf).
+// Norms below kMinScaling leave their factor at 1; factors are kept within
+// [1/kMaxScaling, 1/kMinScaling] per pass.
+#pragma once
+
+#include "sparse_matrix.h"
+
+#include <vector>
+
+namespace admm_qp {
+
+struct Scaling {
+  std::vector<c_float> D, D_inv;  // n
+  std::vector<c_float> E, E_inv;  // m
+  c_float c = 1.0, c_inv = 1.0;
+  // Buffers of one pass.
+  std::vector<c_float> D_pass, E_pass;
+};
+
+// Allocates the factors for n variables and m rows, all 1.
+void init_scaling(c_int n, c_int m, Scaling* s);
+
+// Computes the scaling of (P_raw, A_raw, q_raw) with the given number of
+// passes and writes the scaled values into P, A and q (same patterns).
+void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw,
+                   c_int passes, Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q);
+
+// q~ = c D q
+void scale_cost(const Scaling& s, const c_float* q_raw, c_int n, c_float* q);
+
+// l~ = E l, u~ = E u; infinite bounds become IEEE infinities.
+void scale_bounds(const Scaling& s, const c_float* l_raw, const c_float* u_raw, c_int m,
+                  c_float* l, c_float* u);
+
+}  // namespace admm_qp

@@ -1,0 +1,183 @@
+// osqp_solve: bring the data up to date, start from the warm-start point,
+// iterate, store the outcome.
+#include "admm_steps.h"
+#include "clock.h"
+#include "data_preparation.h"
+#include "default_settings.h"
+#include "infeasibility.h"
+#include "residuals.h"
+#include "rho.h"
+#include "solver_state.h"
+#include "status.h"
+#include "validate.h"
+#include "verbose.h"
+
+#include <osqp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace admm_qp;
+
+namespace {
+
+void reset_info(OSQPInfo* info) {
+  info->iter = 0;
+  info->status_polish = 0;
+  info->rho_updates = 0;
+  info->polish_time = 0.0;
+  set_status(info, OSQP_UNSOLVED);
+}
+
+// Scaled starting point: the unscaled warm-start point (zero for a cold
+// start) as x~ = D^-1 x, z~ = E z, y~ = c E^-1 y.
+void start_iterates(OSQPWorkspace* work) {
+  OSQPSolverState* s = work->state;
+  if (!work->settings->warm_start) {
+    std::fill(s->x.begin(), s->x.end(), 0.0);
+    std::fill(s->z.begin(), s->z.end(), 0.0);
+    std::fill(s->y.begin(), s->y.end(), 0.0);
+    return;
+  }
+  const Scaling& sc = s->scaling;
+  for (c_int j = 0; j < s->n; ++j) s->x[j] = sc.D_inv[j] * s->warm_x[j];
+  for (c_int i = 0; i < s->m; ++i) {
+    s->z[i] = sc.E[i] * s->warm_z[i];
+    s->y[i] = sc.c * sc.E_inv[i] * s->warm_y[i];
+  }
+}
+
+bool is_check_iteration(c_int k, const OSQPSettings& st) {
+  return (st.check_termination > 0 && k % st.check_termination == 0) || k == st.max_iter;
+}
+
+// Outcome of the termination tests on the current iterate (products and
+// residuals fresh), or OSQP_UNSOLVED to go on. relax > 1 gives the
+// "inaccurate" statuses.
+c_int termination_status(OSQPWorkspace* work, const Residuals& r, c_float relax) {
+  OSQPSolverState* s = work->state;
+  const bool exact = relax == 1.0;
+  if (!std::isfinite(r.prim) || !std::isfinite(r.dual)) return OSQP_NON_CVX;
+  if (residuals_converged(r)) return exact ? OSQP_SOLVED : OSQP_SOLVED_INACCURATE;
+  if (is_primal_infeasible(s, relax * work->settings->eps_prim_inf))
+    return exact ? OSQP_PRIMAL_INFEASIBLE : OSQP_PRIMAL_INFEASIBLE_INACCURATE;
+  if (is_dual_infeasible(s, relax * work->settings->eps_dual_inf))
+    return exact ? OSQP_DUAL_INFEASIBLE : OSQP_DUAL_INFEASIBLE_INACCURATE;
+  return OSQP_UNSOLVED;
+}
+
+c_int status_at_iteration_limit(OSQPWorkspace* work) {
+  compute_products(work->state);
+  const Residuals r = compute_residuals(*work->state, *work->settings, kInaccurateFactor);
+  const c_int status = termination_status(work, r, kInaccurateFactor);
+  return status == OSQP_UNSOLVED ? OSQP_MAX_ITER_REACHED : status;
+}
+
+// The ADMM loop. Residuals are only formed where a termination check, a
+// log line or a rho estimate needs them.
+c_int run_iterations(OSQPWorkspace* work) {
+  OSQPSolverState* s = work->state;
+  const OSQPSettings& st = *work->settings;
+  for (c_int k = 1; k <= st.max_iter; ++k) {
+    admm_iteration(s, st.sigma, st.alpha);
+    work->info->iter = k;
+    const bool check = is_check_iteration(k, st);
+    const bool log = st.verbose && (k == 1 || check);
+    const bool adapt = st.adaptive_rho && k % st.adaptive_rho_interval == 0 && k < st.max_iter;
+    if (!check && !log && !adapt) continue;
+    compute_products(s);
+    const Residuals r = compute_residuals(*s, st, 1.0);
+    if (log) print_iteration(k, objective_value(*s), r, s->rho);
+    if (check) {
+      const c_int status = termination_status(work, r, 1.0);
+      if (status != OSQP_UNSOLVED) return status;
+      if (st.time_limit > 0.0 && seconds_since(s->solve_start) > st.time_limit) return OSQP_TIME_LIMIT_REACHED;
+    }
+    if (adapt && !adapt_rho(work)) return OSQP_NON_CVX;
+  }
+  return status_at_iteration_limit(work);
+}
+
+void store_no_solution(OSQPWorkspace* work) {
+  OSQPSolverState* s = work->state;
+  const c_float nan = std::numeric_limits<c_float>::quiet_NaN();
+  std::fill(s->solution_x.begin(), s->solution_x.end(), nan);
+  std::fill(s->solution_y.begin(), s->solution_y.end(), nan);
+  OSQPInfo* info = work->info;
+  info->pri_res = info->dua_res = nan;
+  const c_int status = info->status_val;
+  if (status == OSQP_PRIMAL_INFEASIBLE || status == OSQP_PRIMAL_INFEASIBLE_INACCURATE)
+    info->obj_val = std::numeric_limits<c_float>::infinity();
+  else if (status == OSQP_DUAL_INFEASIBLE || status == OSQP_DUAL_INFEASIBLE_INACCURATE)
+    info->obj_val = -std::numeric_limits<c_float>::infinity();
+  else
+    info->obj_val = nan;
+  // The iterates of a failed run are no starting point: the next solve
+  // starts cold. Rejected data leave the iterates alone.
+  if (status != OSQP_DATA_INVALID) {
+    std::fill(s->warm_x.begin(), s->warm_x.end(), 0.0);
+    std::fill(s->warm_z.begin(), s->warm_z.end(), 0.0);
+    std::fill(s->warm_y.begin(), s->warm_y.end(), 0.0);
+  }
+}
+
+// Unscaled solution x = D x~, y = E y~ / c; also the next warm start.
+void store_solution(OSQPWorkspace* work) {
+  OSQPSolverState* s = work->state;
+  const Scaling& sc = s->scaling;
+  for (c_int j = 0; j < s->n; ++j) s->solution_x[j] = s->warm_x[j] = sc.D[j] * s->x[j];
+  for (c_int i = 0; i < s->m; ++i) {
+    s->solution_y[i] = s->warm_y[i] = sc.c_inv * sc.E[i] * s->y[i];
+    s->warm_z[i] = sc.E_inv[i] * s->z[i];
+  }
+  compute_products(s);
+  const Residuals r = compute_residuals(*s, *work->settings, 1.0);
+  work->info->pri_res = r.prim;
+  work->info->dua_res = r.dual;
+  work->info->obj_val = objective_value(*s);
+}
+
+void finish_solve(OSQPWorkspace* work, c_int status) {
+  set_status(work->info, status);
+  if (status_has_no_solution(status))
+    store_no_solution(work);
+  else
+    store_solution(work);
+}
+
+void record_times(OSQPWorkspace* work) {
+  OSQPSolverState* s = work->state;
+  OSQPInfo* info = work->info;
+  info->solve_time = seconds_since(s->solve_start);
+  info->run_time = s->pending_setup_time + info->update_time + info->solve_time;
+  s->pending_setup_time = 0.0;
+  s->clear_update_time = true;
+}
+
+}  // namespace
+
+extern "C" c_int osqp_solve(OSQPWorkspace* work) {
+  if (work == nullptr || work->state == nullptr) {
+    report_error("osqp_solve", "workspace not initialised");
+    return OSQP_WORKSPACE_NOT_INIT_ERROR;
+  }
+  OSQPSolverState* s = work->state;
+  s->solve_start = std::chrono::steady_clock::now();
+  reset_info(work->info);
+  const bool verbose = work->settings->verbose != 0;
+  if (s->flags.any_invalid()) {
+    finish_solve(work, OSQP_DATA_INVALID);
+  } else if (!prepare_for_solve(work)) {
+    report_error("osqp_solve", "KKT matrix factorisation failed");
+    finish_solve(work, OSQP_NON_CVX);
+  } else {
+    start_iterates(work);
+    if (verbose) print_iteration_header();
+    finish_solve(work, run_iterations(work));
+  }
+  ++s->solves;
+  record_times(work);
+  if (verbose) print_summary(*work->info);
+  return 0;
+}

@@ -1,0 +1,94 @@
+// Infeasible and unbounded problems: their statuses, NaN solutions, and a
+// workspace that solves normally once the data are feasible again.
+#include "qp_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qp_test;
+
+namespace {
+
+void expect_all_nan(const OSQPWorkspace& work) {
+  for (c_int j = 0; j < work.data->n; ++j) EXPECT_TRUE(std::isnan(work.solution->x[j])) << "x " << j;
+  for (c_int i = 0; i < work.data->m; ++i) EXPECT_TRUE(std::isnan(work.solution->y[i])) << "y " << i;
+}
+
+// x0 + x1 <= 1 and x0 + x1 >= 3, with a box on both.
+DenseQp contradictory_rows() {
+  DenseQp qp = make_qp(2, 4);
+  qp.P = {1, 0, 0, 1};
+  qp.q = {1, 1};
+  qp.A = {1, 1, 1, 1, 1, 0, 0, 1};
+  qp.l = {-OSQP_INFTY, 3, -10, -10};
+  qp.u = {1, OSQP_INFTY, 10, 10};
+  return qp;
+}
+
+TEST(Infeasibility, PrimalInfeasibleCasesGiveStatusAndNaN) {
+  DenseQp contradictory_equalities = make_qp(2, 2);
+  contradictory_equalities.P = {1, 0, 0, 1};
+  contradictory_equalities.A = {1, 0, 1, 0};
+  contradictory_equalities.l = contradictory_equalities.u = {1, 2};
+  for (const DenseQp& qp : {contradictory_rows(), contradictory_equalities}) {
+    SolverData data(qp);
+    Workspace work = setup_or_null(&data, quiet_settings());
+    ASSERT_TRUE(work);
+    ASSERT_EQ(osqp_solve(work.get()), 0) << "an infeasible problem is still a solve that ran";
+    EXPECT_EQ(work->info->status_val, OSQP_PRIMAL_INFEASIBLE) << work->info->status;
+    EXPECT_STREQ(work->info->status, "primal infeasible");
+    expect_all_nan(*work);
+    EXPECT_TRUE(std::isinf(work->info->obj_val) && work->info->obj_val > 0);
+  }
+}
+
+TEST(Infeasibility, UnboundedBelowGivesDualInfeasibleAndNaN) {
+  // min -x0 with x0 >= 0 only and x1 in [0, 1]; no quadratic cost.
+  DenseQp qp = make_qp(2, 2);
+  qp.q = {-1, 0};
+  qp.A = {1, 0, 0, 1};
+  qp.l = {0, 0};
+  qp.u = {OSQP_INFTY, 1};
+  SolverData data(qp);
+  Workspace work = setup_or_null(&data, quiet_settings());
+  ASSERT_TRUE(work);
+  ASSERT_EQ(osqp_solve(work.get()), 0);
+  EXPECT_EQ(work->info->status_val, OSQP_DUAL_INFEASIBLE) << work->info->status;
+  expect_all_nan(*work);
+  EXPECT_TRUE(std::isinf(work->info->obj_val) && work->info->obj_val < 0);
+}
+
+TEST(Infeasibility, FeasibleBoundsAfterAnInfeasibleSolveSolveNormally) {
+  const DenseQp qp = contradictory_rows();
+  SolverData data(qp);
+  Workspace work = setup_or_null(&data, quiet_settings(1e-6));
+  ASSERT_TRUE(work);
+  ASSERT_EQ(osqp_solve(work.get()), 0);
+  ASSERT_EQ(work->info->status_val, OSQP_PRIMAL_INFEASIBLE);
+  std::vector<c_float> l = qp.l, u = qp.u;
+  l[1] = -OSQP_INFTY;  // drop x0 + x1 >= 3
+  ASSERT_EQ(osqp_update_bounds(work.get(), l.data(), u.data()), 0);
+  ASSERT_EQ(osqp_solve(work.get()), 0);
+  EXPECT_EQ(work->info->status_val, OSQP_SOLVED);
+  // min 1/2|x|^2 + x0 + x1 with x0 + x1 <= 1: unconstrained minimum (-1, -1).
+  EXPECT_NEAR(work->solution->x[0], -1.0, 1e-4);
+  EXPECT_NEAR(work->solution->x[1], -1.0, 1e-4);
+}
+
+TEST(Infeasibility, IterationLimitKeepsTheLastIterate) {
+  std::mt19937 rng(5);
+  const DenseQp qp = random_feasible_qp(rng, 30, 40, 0.3);
+  SolverData data(qp);
+  OSQPSettings settings = quiet_settings(1e-9);
+  settings.max_iter = 7;
+  Workspace work = setup_or_null(&data, settings);
+  ASSERT_TRUE(work);
+  ASSERT_EQ(osqp_solve(work.get()), 0);
+  EXPECT_EQ(work->info->iter, 7);
+  EXPECT_EQ(work->info->status_val, OSQP_MAX_ITER_REACHED) << work->info->status;
+  EXPECT_STREQ(work->info->status, "maximum iterations reached");
+  for (c_int j = 0; j < qp.n; ++j) EXPECT_TRUE(std::isfinite(work->solution->x[j]));
+}
+
+}  // namespace
