@@ -14,7 +14,11 @@ TrackReadResult readTrackPairs(std::FILE* file, const char* pair_format, double 
     double y = 0.0;
     const int converted = std::fscanf(file, pair_format, &x, &y);
     if (converted == EOF)
+    {
+      if (std::ferror(file))
+        result.status = TrackReadStatus::ReadError;
       break;
+    }
     if (converted != 2)
     {
       // One conversion: an x, then the end of the file or something that is
@@ -42,8 +46,11 @@ void reportTrackReadProblem(const std::string& filename, const TrackReadResult& 
 {
   if (result.status == TrackReadStatus::Complete)
     return;
-  const char* why = (result.status == TrackReadStatus::IncompletePair) ? "ends after an x without its y"
-                                                                         : "holds no finite number where one belongs";
+  const char* why = "holds no finite number where one belongs";
+  if (result.status == TrackReadStatus::IncompletePair)
+    why = "ends after an x without its y";
+  else if (result.status == TrackReadStatus::ReadError)
+    why = "could not be read";
   std::fprintf(stderr, "track file %s: pair %zu %s; the track keeps the %zu pairs before it\n", filename.c_str(),
                result.pairs + 1, why, result.pairs);
 }

@@ -95,3 +95,17 @@ TEST(TrackReader, AScaleThatOverflowsEndsTheReading)
   EXPECT_EQ(1u, r.points.size());
 }
 }  // namespace PathPlanner
+
+namespace PathPlanner
+{
+TEST(TrackReader, AFolderOpensButCannotBeRead)
+{
+  std::FILE* f = std::fopen("/", "rt");
+  ASSERT_NE(nullptr, f);
+  std::vector<geometry_msgs::Point> points;
+  const TrackReadResult r = readTrackPairs(f, "%lf %lf", 1.0, &points);
+  std::fclose(f);
+  EXPECT_EQ(TrackReadStatus::ReadError, r.status);
+  EXPECT_TRUE(points.empty());
+}
+}  // namespace PathPlanner

@@ -14,7 +14,8 @@ enum class TrackReadStatus
 {
   Complete,         // every number was read, up to the end of the file
   NotANumber,       // text, a misplaced separator or a non-finite value stood where a number belongs
-  IncompletePair    // the file ended after an x without its y
+  IncompletePair,   // the file ended after an x without its y
+  ReadError         // the file could not be read (a folder, an I/O error)
 };
 
 struct TrackReadResult

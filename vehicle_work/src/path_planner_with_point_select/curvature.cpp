@@ -1,0 +1,40 @@
+#include "vehicle_work/path_planner_curvature.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PathPlanner
+{
+namespace
+{
+const double kFlatStep = 1e-5;
+const double kLateralAcceleration = 0.65 * 9.8;  // 6.370000000000001 m/s^2
+const double kSpeedCap = 30.0;                   // m/s
+}  // namespace
+
+double threePointCurvature(double ax, double ay, double bx, double by, double cx, double cy)
+{
+  if (std::abs(cx - bx) < kFlatStep || std::abs(bx - ax) < kFlatStep || std::abs(cx - ax) < kFlatStep)
+    return 0.0;
+  const double m = (cy - by) / (cx - bx);
+  const double m_prev = (by - ay) / (bx - ax);
+  const double y2 = 2.0 * (m - m_prev) / (cx - ax);
+  const double magnitude = std::abs(y2) / std::pow(1.0 + m * m, 1.5);
+  double theta = std::atan2(cy - by, cx - bx) - std::atan2(by - ay, bx - ax);
+  if (theta > M_PI)
+    theta -= 2.0 * M_PI;
+  if (theta < -M_PI)
+    theta += 2.0 * M_PI;
+  return theta < 0.0 ? -magnitude : magnitude;
+}
+
+double threePointCurvature(const geometry_msgs::Point& a, const geometry_msgs::Point& b, const geometry_msgs::Point& c)
+{
+  return threePointCurvature(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+double speedLimitForCurvature(double curvature)
+{
+  return std::min(std::sqrt(kLateralAcceleration / std::abs(curvature)), kSpeedCap);
+}
+}  // namespace PathPlanner
