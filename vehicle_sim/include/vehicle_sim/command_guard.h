@@ -49,4 +49,17 @@ class CommandWatch {
   bool stale_reported_ = false;
 };
 
+// Lets one message through per period: allow() is true on the first call and
+// then again once period_s has passed since the last true.
+class Throttle {
+ public:
+  explicit Throttle(double period_s) : period_s_(period_s) {}
+  bool allow(double now_s);
+
+ private:
+  double period_s_;
+  double last_s_ = 0.0;
+  bool used_ = false;
+};
+
 }  // namespace vehicle_sim

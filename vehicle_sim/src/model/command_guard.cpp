@@ -40,4 +40,11 @@ bool CommandWatch::justWentStale(double now_s) {
   return true;
 }
 
+bool Throttle::allow(double now_s) {
+  if (used_ && now_s - last_s_ < period_s_) return false;
+  used_ = true;
+  last_s_ = now_s;
+  return true;
+}
+
 }  // namespace vehicle_sim

@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "vehicle_sim/angles.h"
+#include "vehicle_sim/fixed_step.h"
 
 namespace vehicle_sim {
 namespace {
 
 constexpr int kMaxSubsteps = 64;
-// One call simulates at most this many internal steps (a day at 1 ms).
-constexpr double kMaxInternalSteps = 1e8;
 // Below this speed a drive commanded to stop holds the car still.
 constexpr double kStandstillSpeed = 1e-3;
 
@@ -118,10 +117,10 @@ bool validParams(const DynamicCarParams& p) {
 
 bool stepDynamicCar(const DynamicCarParams& p, const DrivingCommand& command, double dt,
                     DynamicCarState* state) {
-  if (!std::isfinite(dt) || dt / p.step_s > kMaxInternalSteps) return false;
-  if (dt <= 0.0) return true;
-  const int steps = std::max(1, static_cast<int>(std::ceil(dt / p.step_s - 1e-9)));
-  const double h = dt / steps;
+  int steps = 0;
+  double h = 0.0;
+  if (!splitIntoSteps(dt, p.step_s, &steps, &h)) return false;
+  if (steps == 0) return true;
   DynamicCarState s = *state;
   for (int i = 0; i < steps; ++i) internalStep(p, command, h, &s);
   s.yaw = std::isfinite(s.yaw) ? wrapAngle(s.yaw) : s.yaw;

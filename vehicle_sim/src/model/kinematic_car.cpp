@@ -5,11 +5,10 @@
 
 #include "vehicle_sim/actuator.h"
 #include "vehicle_sim/angles.h"
+#include "vehicle_sim/fixed_step.h"
 
 namespace vehicle_sim {
 namespace {
-
-constexpr double kMaxInternalSteps = 1e8;
 
 bool finiteState(const KinematicCarState& s) {
   return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.yaw) &&
@@ -61,10 +60,10 @@ BodyVelocity bodyVelocity(const KinematicCarParams& p, const KinematicCarState& 
 
 bool stepKinematicCar(const KinematicCarParams& p, const AccelCommand& command, double dt,
                       KinematicCarState* state) {
-  if (!std::isfinite(dt) || dt / p.step_s > kMaxInternalSteps) return false;
-  if (dt <= 0.0) return true;
-  const int steps = std::max(1, static_cast<int>(std::ceil(dt / p.step_s - 1e-9)));
-  const double h = dt / steps;
+  int steps = 0;
+  double h = 0.0;
+  if (!splitIntoSteps(dt, p.step_s, &steps, &h)) return false;
+  if (steps == 0) return true;
   KinematicCarState s = *state;
   // The steering follows the command at once; it is held over dt.
   s.steer = clampTo(command.steer, -p.max_steer, p.max_steer);

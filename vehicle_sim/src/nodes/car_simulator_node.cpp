@@ -95,15 +95,9 @@ class CarSimulatorNode {
     msg.v_y = body.v_y;
     msg.r = body.r;
     state_pub_.publish(msg);
-    TrueState t;
-    t.x = state_.x;
-    t.y = state_.y;
-    t.yaw = state_.yaw;
-    t.v_x = body.v_x;
-    t.v_y = body.v_y;
-    t.r = body.r;
-    t.steer = state_.steer;
-    true_state_.publish(t, ros::Time::now());
+    true_state_.publish(
+        {state_.x, state_.y, state_.yaw, body.v_x, body.v_y, body.r, state_.steer},
+        ros::Time::now());
   }
 
   KinematicCarParams params_;

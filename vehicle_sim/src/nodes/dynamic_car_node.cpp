@@ -59,11 +59,21 @@ class DynamicCarNode {
                                    [this](const typename Msg::ConstPtr& m) { onSteer(m->data); });
   }
 
+  // true when value passes the sanity check; warns otherwise, at most once a
+  // second per topic.
+  static bool sane(double value, double max_abs, const char* what, const std::string& topic,
+                   Throttle* warnings) {
+    const CommandCheck check = checkCommandValue(value, max_abs);
+    if (check == CommandCheck::kOk) return true;
+    if (warnings->allow(ros::Time::now().toSec())) {
+      ROS_WARN("ignoring %s command %g on %s: %s", what, value, topic.c_str(),
+               describeCheck(check));
+    }
+    return false;
+  }
+
   void onSpeed(double value) {
-    const CommandCheck check = checkCommandValue(value, sanity_.max_abs_speed);
-    if (check != CommandCheck::kOk) {
-      ROS_WARN_THROTTLE(1.0, "ignoring speed command %g on %s: %s", value,
-                        wiring_.speed_topic.c_str(), describeCheck(check));
+    if (!sane(value, sanity_.max_abs_speed, "speed", wiring_.speed_topic, &speed_warnings_)) {
       return;
     }
     command_.speed = value;
@@ -71,10 +81,7 @@ class DynamicCarNode {
   }
 
   void onSteer(double value) {
-    const CommandCheck check = checkCommandValue(value, sanity_.max_abs_steer);
-    if (check != CommandCheck::kOk) {
-      ROS_WARN_THROTTLE(1.0, "ignoring steering command %g on %s: %s", value,
-                        wiring_.steer_topic.c_str(), describeCheck(check));
+    if (!sane(value, sanity_.max_abs_steer, "steering", wiring_.steer_topic, &steer_warnings_)) {
       return;
     }
     command_.steer = value;
@@ -89,20 +96,15 @@ class DynamicCarNode {
     x_pub_.publish(x);
     y_pub_.publish(y);
     yaw_pub_.publish(yaw);
-    TrueState t;
-    t.x = state_.x;
-    t.y = state_.y;
-    t.yaw = state_.yaw;
-    t.v_x = state_.v_x;
-    t.v_y = state_.v_y;
-    t.r = state_.r;
-    t.steer = state_.steer;
-    true_state_.publish(t, ros::Time::now());
+    true_state_.publish({state_.x, state_.y, state_.yaw, state_.v_x, state_.v_y, state_.r,
+                         state_.steer},
+                        ros::Time::now());
   }
 
   DynamicCarWiring wiring_;
   DynamicCarParams params_;
   CommandSanity sanity_;
+  Throttle speed_warnings_{1.0}, steer_warnings_{1.0};
   PoseNoise noise_;
   double timeout_s_;
   CommandWatch speed_watch_;

@@ -45,6 +45,16 @@ TEST(CommandWatch, FreshUntilTimeoutThenStaleOnce) {
   EXPECT_FALSE(watch.justWentStale(9.0));
 }
 
+TEST(Throttle, OnePerPeriod) {
+  Throttle t(1.0);
+  EXPECT_TRUE(t.allow(5.0));
+  EXPECT_FALSE(t.allow(5.0));
+  EXPECT_FALSE(t.allow(5.99));
+  EXPECT_TRUE(t.allow(6.0));
+  EXPECT_FALSE(t.allow(6.5));
+  EXPECT_TRUE(t.allow(100.0));
+}
+
 std::vector<PoseOffset> draw(const PoseNoiseParams& p, int n) {
   PoseNoise noise(p);
   std::vector<PoseOffset> out;
