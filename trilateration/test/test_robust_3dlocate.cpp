@@ -38,9 +38,10 @@ struct Pass
 Pass solve_rotated(const vec3d (&p)[4], const double (&r)[4], int k)
 {
   const int a = k % 4, b = (k + 1) % 4, c = (k + 2) % 4, d = (k + 3) % 4;
-  vec3d cand1, cand2, best;
+  vec3d cand1{}, cand2{}, best{};
   const int result = trilateration(&cand1, &cand2, &best, p[a], r[a], p[b], r[b], p[c], r[c], p[d], r[d], 0.001);
-  return { result, best, gdoprate(best, p[a], p[b], p[c]) };
+  const double rate = result == 4 ? gdoprate(best, p[a], p[b], p[c]) : std::nan("");
+  return { result, best, rate };
 }
 
 void expect_same(const vec3d& expected, const vec3d& actual)

@@ -130,7 +130,8 @@ TRILATERATION_API int cmp(const void* a, const void* b);
  * when that fails), and the ranking is printed. The tag is taken to be below
  * the anchors when only three spheres decide.
  * Result: 3 or 4 on success, -1 on failure (fewer than three valid ranges, no
- * solution, or a null argument).
+ * solution, no solution whose geometry rate is a number, e.g. from a NaN
+ * anchor position, or a null argument).
  */
 TRILATERATION_API int GetLocation(vec3d* best, const vec3d* anchors, const int* ranges);
 
