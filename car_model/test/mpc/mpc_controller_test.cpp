@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <qp_layer/controller_common.h>
+
+#include "mpc_test_support.h"
+
+namespace
+{
+using MpcTest::straightReference;
+
+constexpr double kSolverTolerance = 2e-3;
+
+TEST(MpcSlipAngle, ConversionsAndHeadingUnwrap)
+{
+  const MPC::Model equal{0.125, 0.125};
+  EXPECT_NEAR(MPC::get_beta_from_steer(equal, 0.3), 0.15345219489184944, 1e-15);  // atan(tan(0.3)/2)
+  EXPECT_NEAR(MPC::get_steer_from_beta(equal, 0.1), 0.19803907709180682, 1e-15);  // atan(2 tan(0.1))
+  EXPECT_NEAR(MPC::get_beta_from_steer({0.19, 0.13}, 0.3), 0.12501251717247266, 1e-15);
+  EXPECT_NEAR(MPC::get_steer_from_beta(equal, MPC::get_beta_from_steer(equal, -0.4)), -0.4, 1e-15);
+
+  struct Unwrap
+  {
+    double reference;
+    double current;
+    double expected;
+  };
+  const Unwrap cases[] = {
+      {-3.1, 3.1, -3.1 + 2.0 * M_PI},
+      {3.1, -3.1, 3.1 - 2.0 * M_PI},
+      {0.5, 0.2, 0.5},
+      {M_PI, -M_PI, -M_PI},
+      {-2.0, 6.0, -2.0 + 2.0 * M_PI},  // at most one turn
+  };
+  for (const Unwrap& c : cases)
+  {
+    EXPECT_DOUBLE_EQ(MPC::unwrap_reference_yaw(c.reference, c.current), c.expected)
+        << c.reference << " around " << c.current;
+  }
+}
+
+struct Horizon
+{
+  int N;
+  int Nc;
+  int n;
+  int m;
+};
+
+class MpcQpShape : public ::testing::TestWithParam<Horizon>
+{
+};
+
+TEST_P(MpcQpShape, SizeAndPositionsStayFixedWhateverTheNumbers)
+{
+  const Horizon h = GetParam();
+  MPC::Controller controller;
+  MpcTest::configure(&controller, h.N, h.Nc);
+  EXPECT_EQ(controller.num_variables(), h.n);
+  EXPECT_EQ(controller.num_constraints(), h.m);
+
+  // First call: standing car, heading 0, zero linearisation point (sin terms 0).
+  const MPC::State zero{};
+  MPC::ControlOutput out{};
+  std::vector<MPC::State> predicted;
+  controller.update(zero, zero, straightReference(h.N - 1, 0.0, 0.0, 0.0, 0.0), &out, &predicted);
+  ASSERT_EQ(out.error_code, 0);
+  EXPECT_EQ(controller.qp_.n_, h.n);
+  EXPECT_EQ(controller.qp_.m_, h.m);
+  EXPECT_EQ(static_cast<int>(predicted.size()), h.N);
+  const MpcTest::Positions a_first = MpcTest::sortedPositions(controller.qp_.A_);
+  const MpcTest::Positions p_first = MpcTest::sortedPositions(controller.qp_.P_);
+  for (const auto& rc : a_first)
+  {
+    EXPECT_TRUE(rc.first >= 0 && rc.first < h.m && rc.second >= 0 && rc.second < h.n);
+  }
+
+  const MPC::State moving{1.0, -2.0, 2.0, 1.5, 0.3, 0.5};
+  const MPC::State linearize{1.1, -2.0, 1.9, 1.6, -0.2, 0.0};
+  controller.update(moving, linearize, straightReference(h.N - 1, 1.0, -2.0, 2.1, 2.0), &out, &predicted);
+  EXPECT_EQ(out.error_code, 0);
+  EXPECT_EQ(MpcTest::sortedPositions(controller.qp_.A_), a_first);
+  EXPECT_EQ(MpcTest::sortedPositions(controller.qp_.P_), p_first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Horizons, MpcQpShape,
+                         ::testing::Values(Horizon{40, 20, 200, 240}, Horizon{10, 5, 50, 60}, Horizon{2, 1, 10, 12},
+                                           Horizon{1, 1, 6, 8}));
+
+// With Nc = 1 every model step uses the single (beta, a) pair, and each
+// control has one change row, taken against the measured values.
+TEST(MpcQpLayout, SingleControlPairServesEveryStep)
+{
+  const int N = 5;
+  MPC::Controller controller;
+  MpcTest::configure(&controller, N, 1);
+  const MPC::State state{0.0, 0.0, 0.0, 1.0, 0.1, 0.5};
+  MPC::ControlOutput out{};
+  controller.update(state, state, straightReference(N - 1, 0.0, 0.0, 0.0, 1.0), &out, nullptr);
+  int control_entries = 0;
+  for (const auto& e : controller.qp_.A_.elements_)
+  {
+    if (e.r >= 4 && e.r < 4 * N && e.c >= 4 * N)
+    {
+      EXPECT_TRUE(e.c == 4 * N || e.c == 4 * N + 1);
+      ++control_entries;
+    }
+  }
+  EXPECT_EQ(control_entries, 2 * (N - 1));  // a in the v row, beta in the yaw row
+  EXPECT_EQ(controller.qp_.m_, 4 * N + 4);
+  const int beta_rate_row = controller.control_derivative_row_idx(0, 0);
+  const double beta0 = MPC::get_beta_from_steer(controller.model_, 0.1);
+  const double max_delta_beta = MPC::get_beta_from_steer(controller.model_, M_PI / 6.0) / (M_PI / 6.0) *
+                                (M_PI / 3.0) * 0.01;
+  EXPECT_NEAR(controller.qp_.l_[beta_rate_row], beta0 - max_delta_beta, 1e-15);
+  EXPECT_NEAR(controller.qp_.u_[beta_rate_row + 1], 0.5 + 10.0 * 0.01, 1e-15);
+}
+
+// w_accel weighs the slip-angle moves and w_steer the acceleration moves.
+TEST(MpcCost, ControlWeightsAreCrossedAndHeadingsUnwrapped)
+{
+  MPC::Controller controller;
+  MPC::CostFunctionWeights weights = MpcTest::simulatorWeights();
+  weights.w_accel = 0.3;
+  weights.w_steer = 0.7;
+  controller.initialize({5, 2, 0.01}, MpcTest::simulatorModel(), MpcTest::simulatorConstraint(), weights);
+  MPC::State state{0.0, 0.0, 3.1, 2.0, 0.0, 0.0};
+  std::vector<PathPlanner::PoseStamped> ref = straightReference(4, 0.0, 0.0, 3.1, 2.0);
+  for (auto& pose : ref)
+  {
+    pose.yaw = 3.1 - 2.0 * M_PI;  // the same direction, written on the other side of pi
+  }
+  MPC::ControlOutput out{};
+  controller.update(state, state, ref, &out, nullptr);
+  for (int j = 0; j < 2; ++j)
+  {
+    EXPECT_EQ(MpcTest::diagonalEntry(controller.qp_.P_, controller.control_var_idx(j, 0)), 0.3);
+    EXPECT_EQ(MpcTest::diagonalEntry(controller.qp_.P_, controller.control_var_idx(j, 1)), 0.7);
+  }
+  for (int t = 1; t < 5; ++t)
+  {
+    const int yaw = controller.state_var_idx(t, 3);
+    EXPECT_NEAR(controller.qp_.q_[yaw], -0.1 * 3.1, 1e-12);
+    EXPECT_NEAR(controller.qp_.q_[controller.state_var_idx(t, 2)], -0.025 * 2.0, 1e-15);  // v before yaw
+  }
+  EXPECT_TRUE(std::isnan(MpcTest::diagonalEntry(controller.qp_.P_, controller.state_var_idx(0, 0))));
+  // No spin: the car follows the line it is on.
+  EXPECT_NEAR(out.steer, 0.0, 1e-2);
+}
+
+class MpcSimulator : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    MpcTest::configure(&controller_);
+  }
+
+  MPC::ControlOutput solve(const MPC::State& state, const std::vector<PathPlanner::PoseStamped>& ref)
+  {
+    MPC::ControlOutput out{};
+    controller_.update(state, state, ref, &out, &predicted_);
+    return out;
+  }
+
+  MPC::Controller controller_;
+  std::vector<MPC::State> predicted_;
+};
+
+TEST_F(MpcSimulator, OnTheLineAtTheReferenceSpeedNothingChanges)
+{
+  const MPC::State state{0.0, 0.0, 0.0, 2.0, 0.0, 0.0};
+  const MPC::ControlOutput out = solve(state, straightReference(39, 0.0, 0.0, 0.0, 2.0));
+  EXPECT_EQ(out.error_code, 0);
+  EXPECT_NEAR(out.steer, 0.0, kSolverTolerance);
+  EXPECT_NEAR(out.accel, 0.0, 1e-2);
+  ASSERT_EQ(predicted_.size(), 40u);
+  EXPECT_NEAR(predicted_[0].x, 0.0, kSolverTolerance);
+  EXPECT_NEAR(predicted_[0].v, 2.0, kSolverTolerance);
+  EXPECT_NEAR(predicted_[39].x, 39 * 0.01 * 2.0, 1e-2);
+}
+
+TEST_F(MpcSimulator, FirstPredictedStateIsTheMeasuredOne)
+{
+  const MPC::State state{3.0, -1.0, 0.7, 1.2, 0.1, 0.4};
+  solve(state, straightReference(39, 3.0, -0.9, 0.8, 2.0));
+  ASSERT_EQ(predicted_.size(), 40u);
+  EXPECT_NEAR(predicted_[0].x, state.x, kSolverTolerance);
+  EXPECT_NEAR(predicted_[0].y, state.y, kSolverTolerance);
+  EXPECT_NEAR(predicted_[0].v, state.v, kSolverTolerance);
+  EXPECT_NEAR(predicted_[0].yaw, state.yaw, kSolverTolerance);
+}
+
+// The car to the right of a line it runs along turns left, and speeds up
+// towards a faster reference; mirrored, it turns right.
+TEST_F(MpcSimulator, SteersAndAcceleratesTowardsTheReference)
+{
+  for (double side : {1.0, -1.0})
+  {
+    SCOPED_TRACE(side);
+    const MPC::State state{0.0, -0.1 * side, 0.0, 1.5, 0.0, 0.0};
+    const MPC::ControlOutput out = solve(state, straightReference(39, 0.0, 0.0, 0.0, 2.0));
+    EXPECT_EQ(out.error_code, 0);
+    EXPECT_GT(side * out.steer, 1e-3);
+    EXPECT_GT(out.accel, 0.0);
+  }
+}
+
+// A sharp demand meets the change bound: beta_0 within max_delta_beta of the
+// slip angle of the measured steering angle, a_0 within max_jerk*dt of accel.
+TEST_F(MpcSimulator, FirstMovesStayWithinTheChangeBounds)
+{
+  const MPC::Model& model = controller_.model_;
+  const double max_delta_beta = MPC::get_beta_from_steer(model, M_PI / 6.0) / (M_PI / 6.0) * (M_PI / 3.0) * 0.01;
+  const MPC::State state{0.0, -1.0, 0.0, 0.5, -0.2, -1.0};
+  const MPC::ControlOutput out = solve(state, straightReference(39, 0.0, 0.0, M_PI / 4.0, 2.0));
+  EXPECT_EQ(out.error_code, 0);
+  const double beta0 = MPC::get_beta_from_steer(model, out.steer);
+  const double beta_measured = MPC::get_beta_from_steer(model, -0.2);
+  EXPECT_LE(std::fabs(beta0 - beta_measured), max_delta_beta + kSolverTolerance);
+  EXPECT_GT(beta0, beta_measured);
+  EXPECT_LE(std::fabs(out.accel - (-1.0)), 0.1 + kSolverTolerance);
+  EXPECT_GT(out.accel, -1.0);
+}
+
+TEST_F(MpcSimulator, ShortReferenceIsRefused)
+{
+  MPC::ControlOutput out = MpcTest::untouchedOutput();
+  std::vector<MPC::State> predicted = MpcTest::untouchedPrediction();
+  controller_.update(MPC::State{}, MPC::State{}, straightReference(38, 0.0, 0.0, 0.0, 2.0), &out, &predicted);
+  EXPECT_EQ(out.error_code, ControllerCommon::kErrorInputTooShort);
+  MpcTest::expectUntouched(out, predicted);
+}
+
+// A not-a-number fed back as the measured steering angle (as the simulator
+// node does after a failed solve) never reaches the solver.
+TEST_F(MpcSimulator, NonFiniteProblemIsRefused)
+{
+  MPC::State state{0.0, 0.0, 0.0, 2.0, NAN, NAN};
+  MPC::ControlOutput out = MpcTest::untouchedOutput();
+  std::vector<MPC::State> predicted = MpcTest::untouchedPrediction();
+  controller_.update(state, state, straightReference(39, 0.0, 0.0, 0.0, 2.0), &out, &predicted);
+  EXPECT_EQ(out.error_code, ControllerCommon::kErrorNonFiniteProblem);
+  MpcTest::expectUntouched(out, predicted);
+}
+}  // namespace

@@ -1,0 +1,133 @@
+#pragma once
+// Simulator configuration of the linear MPC and helpers of its tests.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <controller_mpc/mpc.h>
+
+namespace MpcTest
+{
+inline MPC::Parameters simulatorParameters()
+{
+  return {40, 20, 0.01};
+}
+
+inline MPC::Model simulatorModel()
+{
+  return {0.125, 0.125};
+}
+
+inline MPC::HardConstraint simulatorConstraint()
+{
+  return {M_PI / 6.0, 2.0, -2.0, M_PI / 3.0, 10.0};
+}
+
+inline MPC::CostFunctionWeights simulatorWeights()
+{
+  // w_position, w_angle, w_velocity, w_accel, w_steer
+  return {1.0, 0.1, 0.025, 0.01, 0.01};
+}
+
+template <typename ControllerType>
+void configure(ControllerType* controller, int N = 40, int Nc = 20)
+{
+  controller->initialize({N, Nc, 0.01}, simulatorModel(), simulatorConstraint(), simulatorWeights());
+}
+
+// n reference poses as the car_model planner samples them: a straight line
+// through (x0, y0) with heading yaw, at speed v, pose j at arc length v*(j+1)*dt.
+inline std::vector<PathPlanner::PoseStamped> straightReference(int n, double x0, double y0, double yaw, double v,
+                                                               double dt = 0.01)
+{
+  std::vector<PathPlanner::PoseStamped> poses;
+  for (int j = 0; j < n; ++j)
+  {
+    const double s = v * (j + 1) * dt;
+    poses.push_back({x0 + s * std::cos(yaw), y0 + s * std::sin(yaw), yaw, v, (j + 1) * dt});
+  }
+  return poses;
+}
+
+using Positions = std::vector<std::pair<int, int>>;
+
+template <typename Matrix>
+Positions sortedPositions(const Matrix& matrix)
+{
+  Positions positions;
+  for (const auto& element : matrix.elements_)
+  {
+    positions.emplace_back(element.r, element.c);
+  }
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+// Value of the P entry at (i, i); NaN when there is none.
+template <typename Matrix>
+double diagonalEntry(const Matrix& matrix, int i)
+{
+  for (const auto& element : matrix.elements_)
+  {
+    if (element.r == i && element.c == i)
+    {
+      return element.v;
+    }
+  }
+  return NAN;
+}
+
+// Count of the last line "<n> iterations" of the captured output; -1 if none.
+inline int lastPassCount(const std::string& output)
+{
+  int count = -1;
+  size_t start = 0;
+  while (start < output.size())
+  {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos)
+    {
+      end = output.size();
+    }
+    const std::string line = output.substr(start, end - start);
+    const std::string suffix = " iterations";
+    if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+    {
+      const std::string number = line.substr(0, line.size() - suffix.size());
+      if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+      {
+        count = std::stoi(number);
+      }
+    }
+    start = end + 1;
+  }
+  return count;
+}
+
+constexpr double kUntouched = 123.0;
+
+inline MPC::ControlOutput untouchedOutput()
+{
+  return {777, kUntouched, kUntouched};
+}
+
+inline std::vector<MPC::State> untouchedPrediction()
+{
+  return {MPC::State{1, 2, 3, 4, 5, 6}};
+}
+
+inline void expectUntouched(const MPC::ControlOutput& out, const std::vector<MPC::State>& predicted)
+{
+  EXPECT_EQ(out.steer, kUntouched);
+  EXPECT_EQ(out.accel, kUntouched);
+  ASSERT_EQ(predicted.size(), 1u);
+  EXPECT_EQ(predicted[0].x, 1.0);
+  EXPECT_EQ(predicted[0].accel, 6.0);
+}
+}  // namespace MpcTest
