@@ -1,0 +1,199 @@
+// The simulator node's logic without ROS: angle normalisation, the two views
+// of a simulator reading, the command guard, and one control step with the
+// real planner and controller on the shipped track.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim_control.h"
+
+namespace
+{
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(NormalizeAngle, MapsIntoHalfOpenRange)
+{
+  struct Case
+  {
+    double in;
+    double out;
+  };
+  const Case cases[] = {
+    { 0.0, 0.0 },
+    { 1.0, 1.0 },
+    { -M_PI / 2.0, -M_PI / 2.0 },
+    { 3.0 * M_PI / 2.0, -M_PI / 2.0 },
+    { 7.0 * M_PI / 2.0, -M_PI / 2.0 },
+    { -3.0 * M_PI / 2.0, M_PI / 2.0 },
+    { M_PI, -M_PI },   // the upper end maps to the lower one
+    { -M_PI, -M_PI },
+    { 2.0 * M_PI, 0.0 },
+    { -2.0 * M_PI, 0.0 },
+    { 100.0, 100.0 - 16.0 * 2.0 * M_PI },
+    { -100.0, -100.0 + 16.0 * 2.0 * M_PI },
+  };
+  for (const Case& c : cases)
+  {
+    const double out = SimControl::normalizeAngle(c.in);
+    EXPECT_NEAR(out, c.out, 1e-12) << "angle " << c.in;
+    EXPECT_GE(out, -M_PI) << "angle " << c.in;
+    EXPECT_LT(out, M_PI) << "angle " << c.in;
+  }
+}
+
+TEST(CarReading, ControllerGetsNormalisedHeadingPlannerGetsRawHeading)
+{
+  const SimControl::CarReading car{ 1.0, 2.0, 3.0, 4.0, 3.0 * M_PI / 2.0 };
+
+  const MPC::State state = SimControl::controllerState(car, 0.1, -0.5);
+  EXPECT_DOUBLE_EQ(state.x, 1.0);
+  EXPECT_DOUBLE_EQ(state.y, 2.0);
+  EXPECT_NEAR(state.yaw, -M_PI / 2.0, 1e-12);
+  EXPECT_DOUBLE_EQ(state.v, 5.0);  // |(v_x, v_y)|
+  EXPECT_DOUBLE_EQ(state.steer_angle, 0.1);
+  EXPECT_DOUBLE_EQ(state.accel, -0.5);
+
+  const PathPlanner::PoseStamped pose = SimControl::plannerPose(car);
+  EXPECT_DOUBLE_EQ(pose.x, 1.0);
+  EXPECT_DOUBLE_EQ(pose.y, 2.0);
+  EXPECT_DOUBLE_EQ(pose.yaw, 3.0 * M_PI / 2.0);
+  EXPECT_DOUBLE_EQ(pose.v, 3.0);  // v_x only
+  EXPECT_DOUBLE_EQ(pose.t, 0.0);
+
+  EXPECT_TRUE(SimControl::isFinite(car));
+  for (int field = 0; field < 5; ++field)
+  {
+    SimControl::CarReading bad = car;
+    double* fields[] = { &bad.x, &bad.y, &bad.v_x, &bad.v_y, &bad.phi };
+    *fields[field] = (field % 2 == 0) ? kNaN : -kInf;
+    EXPECT_FALSE(SimControl::isFinite(bad)) << "field " << field;
+  }
+}
+
+TEST(TakeAnswer, OnlyFiniteAnswersReplaceThePreviousCommand)
+{
+  struct Case
+  {
+    double steer;
+    double accel;
+    bool taken;
+  };
+  const Case cases[] = {
+    { 0.2, -1.0, true },
+    { 0.0, 0.0, true },
+    { kNaN, 1.0, false },
+    { 0.1, kNaN, false },
+    { kNaN, kNaN, false },
+    { kInf, 0.0, false },
+    { 0.0, -kInf, false },
+  };
+  for (const Case& c : cases)
+  {
+    double last_steer_angle = 0.3;
+    double last_accel = -0.7;
+    MPC::ControlOutput out{};
+    out.steer = c.steer;
+    out.accel = c.accel;
+    EXPECT_EQ(SimControl::takeAnswer(out, &last_steer_angle, &last_accel), c.taken);
+    EXPECT_DOUBLE_EQ(last_steer_angle, c.taken ? c.steer : 0.3);
+    EXPECT_DOUBLE_EQ(last_accel, c.taken ? c.accel : -0.7);
+  }
+
+  // An update that writes nothing leaves the output unanswered: no command.
+  double last_steer_angle = 0.0;
+  double last_accel = 0.0;
+  EXPECT_FALSE(SimControl::takeAnswer(SimControl::unansweredOutput(), &last_steer_angle, &last_accel));
+  EXPECT_EQ(last_steer_angle, 0.0);
+  EXPECT_EQ(last_accel, 0.0);
+}
+
+// One planner and one controller as the node holds them, on the shipped track.
+class ControlStep : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(planner_.loadPath(SHIPPED_TRACK, 0.0025));
+    ASSERT_EQ(planner_.waypoints_.size(), 57u);
+    const SimControl::MPCConfiguration c = SimControl::mpcConfiguration();
+    controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
+
+    // The car on the track, on its heading, at the reference speed.
+    std::vector<PathPlanner::PoseStamped> start;
+    planner_.getPath(PathPlanner::PoseStamped{ -11.7, 13.3, 0.0, 0.0, 0.0 }, 0.0, 0.0, 0.0, 0.0, 1.0, 1, &start);
+    ASSERT_EQ(start.size(), 1u);
+    car_ = SimControl::CarReading{ start[0].x, start[0].y, 2.0, 0.0, start[0].yaw };
+  }
+
+  bool step(const SimControl::CarReading& car)
+  {
+    return SimControl::controlStep(car, reference_, &planner_, &controller_, &last_steer_angle_, &last_accel_,
+                                   &track_, &out_, &prediction_);
+  }
+
+  void expectCommandWithinLimits() const
+  {
+    EXPECT_TRUE(std::isfinite(last_steer_angle_));
+    EXPECT_TRUE(std::isfinite(last_accel_));
+    EXPECT_LE(std::fabs(last_steer_angle_), M_PI / 6.0 + 1e-2);
+    EXPECT_LE(std::fabs(last_accel_), 2.0 + 1e-2);
+  }
+
+  PathPlanner::Planner planner_;
+  MPC::IterativeController controller_;
+  const SimControl::ReferenceSettings reference_{ 2.0, 0.5, 150.0, 0.25 };
+  SimControl::CarReading car_{};
+  double last_steer_angle_ = 0.0;
+  double last_accel_ = 0.0;
+  std::vector<PathPlanner::PoseStamped> track_;
+  MPC::ControlOutput out_{};
+  std::vector<MPC::State> prediction_;
+};
+
+TEST_F(ControlStep, AnswersWithTheHorizonsOfTheConfiguration)
+{
+  ASSERT_TRUE(step(car_));
+  expectCommandWithinLimits();
+  ASSERT_EQ(track_.size(), 39u);
+  for (const PathPlanner::PoseStamped& pose : track_)
+    EXPECT_DOUBLE_EQ(pose.v, 2.0);
+  EXPECT_NEAR(track_[0].t, 0.01, 1e-12);
+  ASSERT_EQ(prediction_.size(), 40u);
+  EXPECT_NEAR(prediction_[0].x, car_.x, 1e-2);
+  EXPECT_NEAR(prediction_[0].y, car_.y, 1e-2);
+}
+
+TEST_F(ControlStep, HeadingOfThreeHalfPiReachesTheControllerAsMinusHalfPi)
+{
+  car_.phi = 3.0 * M_PI / 2.0;
+  step(car_);
+  ASSERT_EQ(prediction_.size(), 40u);
+  // The first predicted state is the controller's initial state.
+  EXPECT_NEAR(prediction_[0].yaw, -M_PI / 2.0, 1e-2);
+}
+
+TEST_F(ControlStep, NoAnswerKeepsThePreviousCommandAndTheNextTickRecovers)
+{
+  ASSERT_TRUE(step(car_));
+  const double steer = last_steer_angle_;
+  const double accel = last_accel_;
+
+  // A reading the controller cannot use (its speed is not a number; the
+  // planner reads only the position): no answer, the command of the
+  // previous tick stays, and nothing is predicted.
+  SimControl::CarReading broken = car_;
+  broken.v_x = kNaN;
+  EXPECT_FALSE(step(broken));
+  EXPECT_EQ(last_steer_angle_, steer);
+  EXPECT_EQ(last_accel_, accel);
+  EXPECT_TRUE(prediction_.empty());
+
+  // The next tick starts from that finite command and answers again.
+  ASSERT_TRUE(step(car_));
+  expectCommandWithinLimits();
+  EXPECT_EQ(prediction_.size(), 40u);
+}
+}  // namespace
