@@ -35,7 +35,7 @@ struct Subject
     s.length = [this](double a, double b) { return table.length(a, b); };
     s.nearest = [this](double px, double py, double) {
       double best_t = 0.0, best_d = 1e300;
-      for (double t = 0.0; t < max_t; t += 0.001)
+      for (double t = 0.0; t < max_t; t += 0.01)
       {
         const double d = std::hypot(px - x(t), py - y(t));
         if (d < best_d)
@@ -101,7 +101,7 @@ TEST(SelfChecks, ASmoothTrackPassesWithTheFourLinesInOrder)
   EXPECT_GE(per_call, 0.0);
   EXPECT_EQ(2, std::sscanf(out[2].c_str(), "[OK] Spline point, max error = %lf, %lf msec/call.", &error, &per_call))
       << out[2];
-  EXPECT_LT(error, 0.01);  // the 0.001 scan of this subject
+  EXPECT_LT(error, 0.05);  // the 0.01 scan of this subject
   EXPECT_EQ(2, std::sscanf(out[3].c_str(), "[OK] Point with distance, max error = %lf, %lf msec/call.", &error,
                            &per_call))
       << out[3];

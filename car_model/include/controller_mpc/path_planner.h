@@ -1,0 +1,72 @@
+#pragma once
+
+// Path planner, car_model build: the spline through the track, the exact
+// nearest point (quintic roots per piece) and reference trajectories at one
+// constant speed.
+
+#include <geometry_msgs/Point.h>
+#include <natural_spline/natural_cubic_spline.h>
+#include <planner_core/arc_length.h>
+#include <planner_core/pose_stamped.h>
+
+#include <string>
+#include <vector>
+
+namespace PathPlanner
+{
+class Planner
+{
+public:
+  Planner();
+
+  // Reads "%lf,%lf" pairs (a comma right after x; white space may stand
+  // before each number), scaled by `scale`, into `waypoints_` and builds the
+  // spline. False when the file cannot be opened. False also, with one line
+  // on standard error, when the reading ends early at content that is not a
+  // finite number or at an x without its y (the pairs before it make the
+  // track), and for a file of a single pair, which gives a constant spline
+  // with spline_max_t_ = 0 (no track to follow, but every query answers).
+  // A file without any pair is read completely: true, no spline built.
+  bool loadPath(std::string filename, double scale);
+
+  // Splines through `waypoints_`, knot i at t = i; without way-points
+  // nothing changes.
+  void computeSplineWithPoints();
+
+  // Arc length between the parameters a <= b (Gauss-Legendre per piece).
+  double lengthOfSpline(double a, double b) const;
+  // Parameter of the nearest spline point: the best root of the distance
+  // derivative over all pieces, to within eps; 0 when no piece has one.
+  double nearestPointOnSpline(double x, double y, double eps) const;
+  // Parameter at arc length d after t within eps; past the end of the track
+  // just below spline_max_t_ (no wrap).
+  double pointWithFixedDistance(double t, double d, double eps) const;
+  // Largest x''^2 + y''^2 over [l, r].
+  double maxCurvature(double l, double r, double numerical_eps) const;
+
+  // n poses at arc lengths v_ref * (j+1) * dt beyond the nearest point, with
+  // speed v_ref and time stamps (j+1) * dt; n <= 0 gives none. v_min, k and
+  // max_brake_accel are not used.
+  void getPath(const PoseStamped& cur_pose, double dt, double v_ref, double v_min, double k, double max_brake_accel,
+               int n, std::vector<PoseStamped>* path) const;
+
+  static double randomFloat();
+  // Timed self-checks on standard error; ends the program with a failure
+  // status when one fails. Needs a loaded track.
+  void runTests() const;
+
+  std::vector<geometry_msgs::Point> waypoints_;
+  natural_spline::NaturalCubicSpline spline_x_;
+  natural_spline::NaturalCubicSpline spline_y_;
+  double spline_max_t_;
+
+  // Fast (default) or reference arc-length arithmetic; both give the same
+  // answers (the look-ahead within eps).
+  QueryMethod query_method_;
+
+private:
+  SplineQueries queries() const { return SplineQueries{spline_x_, spline_y_, arc_length_table_, query_method_}; }
+
+  ArcLengthTable arc_length_table_;  // rebuilt with the splines
+};
+}  // namespace PathPlanner

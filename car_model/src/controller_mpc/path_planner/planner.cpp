@@ -1,0 +1,95 @@
+#include "controller_mpc/path_planner.h"
+
+#include <planner_core/look_ahead.h>
+#include <planner_core/max_curvature.h>
+#include <planner_core/self_checks.h>
+#include <planner_core/spline_path.h>
+#include <planner_core/track_reader.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace PathPlanner
+{
+Planner::Planner() : spline_max_t_(0.0), query_method_(QueryMethod::Fast)
+{
+}
+
+bool Planner::loadPath(std::string filename, double scale)
+{
+  waypoints_.clear();
+  std::FILE* file = std::fopen(filename.c_str(), "rt");
+  if (file == nullptr)
+    return false;
+  const TrackReadResult read = readTrackPairs(file, "%lf,%lf", scale, &waypoints_);
+  std::fclose(file);
+  computeSplineWithPoints();
+  if (read.status != TrackReadStatus::Complete)
+  {
+    reportTrackReadProblem(filename, read);
+    return false;
+  }
+  if (waypoints_.size() == 1)
+  {
+    std::fprintf(stderr, "track file %s: a single point is no track; at least two pairs are needed\n",
+                 filename.c_str());
+    return false;
+  }
+  return true;
+}
+
+void Planner::computeSplineWithPoints()
+{
+  if (!buildSplinesFromWaypoints(waypoints_, &spline_x_, &spline_y_, &spline_max_t_))
+    return;
+  arc_length_table_.build(spline_x_, spline_y_);
+}
+
+double Planner::lengthOfSpline(double a, double b) const
+{
+  return queries().length(a, b);
+}
+
+double Planner::pointWithFixedDistance(double t, double d, double eps) const
+{
+  return pointWithFixedDistanceNoWrap(queries(), spline_max_t_, t, d, eps);
+}
+
+double Planner::maxCurvature(double l, double r, double numerical_eps) const
+{
+  return PathPlanner::maxCurvature(spline_x_, spline_y_, l, r, numerical_eps);
+}
+
+void Planner::getPath(const PoseStamped& cur_pose, double dt, double v_ref, double /*v_min*/, double /*k*/,
+                      double /*max_brake_accel*/, int n, std::vector<PoseStamped>* path) const
+{
+  path->clear();
+  const double t_start = nearestPointOnSpline(cur_pose.x, cur_pose.y, 1e-8);
+  const double v = v_ref;
+  double time = dt;
+  for (int i = 0; i < n; ++i)
+  {
+    const double t = pointWithFixedDistance(t_start, v * time, 1e-8);
+    const double heading = std::atan2(spline_y_.derivative(t), spline_x_.derivative(t));
+    path->push_back(PoseStamped{spline_x_(t), spline_y_(t), heading, v, time});
+    time += dt;
+  }
+}
+
+double Planner::randomFloat()
+{
+  return PathPlanner::randomFloat();
+}
+
+void Planner::runTests() const
+{
+  SelfCheckSubject subject;
+  subject.spline_max_t = spline_max_t_;
+  subject.x = [this](double t) { return spline_x_(t); };
+  subject.y = [this](double t) { return spline_y_(t); };
+  subject.length = [this](double a, double b) { return lengthOfSpline(a, b); };
+  subject.nearest = [this](double x, double y, double eps) { return nearestPointOnSpline(x, y, eps); };
+  subject.point_with_distance = [this](double t, double d, double eps) { return pointWithFixedDistance(t, d, eps); };
+  runSelfChecksOrExit(subject);
+}
+}  // namespace PathPlanner

@@ -1,0 +1,177 @@
+// Queries and reference trajectories of the car_model build.
+#include <controller_mpc/path_planner.h>
+
+#include <gtest/gtest.h>
+
+#include <planner_core/sample_tracks.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+namespace PathPlanner
+{
+namespace
+{
+Planner plannerThrough(const std::vector<geometry_msgs::Point>& waypoints, QueryMethod method = QueryMethod::Fast)
+{
+  Planner planner;
+  planner.query_method_ = method;
+  planner.waypoints_ = waypoints;
+  planner.computeSplineWithPoints();
+  return planner;
+}
+
+Planner selfCheckTrack()
+{
+  Planner planner;
+  EXPECT_TRUE(planner.loadPath(CAR_MODEL_TRACKS_DIR "/racetrack01.txt", 0.0025));
+  return planner;
+}
+}  // namespace
+
+class CarQueries : public testing::TestWithParam<QueryMethod>
+{
+protected:
+  Planner line_ = plannerThrough(sample_tracks::straightLine(4), GetParam());  // x(t) = t, y = 0 on [0, 3]
+};
+
+TEST_P(CarQueries, ArcLengthAndLookAheadWithoutAWrap)
+{
+  EXPECT_NEAR(3.0, line_.lengthOfSpline(0, 3), 1e-12);
+  EXPECT_NEAR(1.75, line_.lengthOfSpline(0.5, 2.25), 1e-12);
+  EXPECT_EQ(0.0, line_.lengthOfSpline(1, 1));
+  EXPECT_NEAR(1.5, line_.pointWithFixedDistance(0.5, 1, 1e-8), 1e-8);
+  EXPECT_EQ(0.5, line_.pointWithFixedDistance(0.5, 1e-9, 1e-8));
+  const double beyond = line_.pointWithFixedDistance(2.5, 1, 1e-8);
+  EXPECT_LT(beyond, 3.0);
+  EXPECT_GT(beyond, 3.0 - 1e-8);
+  EXPECT_NEAR(0.0, line_.maxCurvature(0, 3, 1e-12), 1e-20);
+}
+
+TEST_P(CarQueries, NearestPointIsExact)
+{
+  EXPECT_NEAR(1.234, line_.nearestPointOnSpline(1.234, 0.5, 1e-8), 2e-8);
+  EXPECT_NEAR(1.234, line_.nearestPointOnSpline(1.234, -0.5, 1e-8), 2e-8);
+  // Behind the start the distance only grows along the track: no candidate.
+  EXPECT_EQ(0.0, line_.nearestPointOnSpline(-1, 0, 1e-8));
+}
+
+TEST_P(CarQueries, GetPathAtConstantSpeedStartsOneStepAhead)
+{
+  std::vector<PoseStamped> path{PoseStamped{9, 9, 9, 9, 9}};
+  line_.getPath(PoseStamped{0.5, 0, 1.0, 3.0, 0}, 0.1, 2.0, 0.1, 5000, 0.25, 3, &path);
+  ASSERT_EQ(3u, path.size());
+  for (int j = 0; j < 3; ++j)
+  {
+    EXPECT_NEAR(0.7 + 0.2 * j, path[j].x, 1e-7) << j;
+    EXPECT_NEAR(0.0, path[j].y, 1e-12);
+    EXPECT_NEAR(0.0, path[j].yaw, 1e-12);
+    EXPECT_EQ(2.0, path[j].v);
+    EXPECT_NEAR(0.1 * (j + 1), path[j].t, 1e-15);
+  }
+  std::vector<PoseStamped> other;
+  line_.getPath(PoseStamped{0.5, 0, 1.0, 3.0, 0}, 0.1, 2.0, -7, 0, 99, 3, &other);
+  for (int j = 0; j < 3; ++j)
+  {
+    EXPECT_EQ(path[j].x, other[j].x);
+    EXPECT_EQ(path[j].t, other[j].t);
+  }
+  line_.getPath(PoseStamped{0.5, 0, 0, 0, 0}, 0.1, 2.0, 0, 0, 0, 0, &path);
+  EXPECT_TRUE(path.empty());
+  // Past the end the poses pile up just below it.
+  line_.getPath(PoseStamped{2.5, 0, 0, 0, 0}, 0.5, 2.0, 0, 0, 0, 3, &path);
+  ASSERT_EQ(3u, path.size());
+  EXPECT_NEAR(3.0, path[2].x, 1e-7);
+  EXPECT_NEAR(3.0, path[1].x, 1e-7);
+  // dt = 0 (how the simulator node asks for the nearest point): the nearest point itself.
+  line_.getPath(PoseStamped{1.25, 0.3, 0, 0, 0}, 0.0, 0.0, 0, 0, 1.0, 1, &path);
+  ASSERT_EQ(1u, path.size());
+  EXPECT_NEAR(1.25, path[0].x, 2e-8);
+  EXPECT_EQ(0.0, path[0].t);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, CarQueries, testing::Values(QueryMethod::Fast, QueryMethod::Literal));
+
+// Points on the spline at t*: the result lies within ~1e-8 of t* wherever
+// the piece of t* rises in the quintic from its start to its end, which
+// holds away from the knots; next to a knot the neighbouring piece's end
+// may be the best candidate. The quintic is formed from the pieces'
+// coefficients in the global parameter, whose size grows like t^3: at t ~ 50
+// its roots keep about 1e-6 of accuracy
+// (2e-5 m of distance on this track).
+TEST(CarNearestPoint, RecoversPointsOnTheSelfCheckTrack)
+{
+  const Planner planner = selfCheckTrack();
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> ut(0.0, planner.spline_max_t_);
+  double worst_inside = 0.0, worst = 0.0;
+  for (int i = 0; i < 2000; ++i)
+  {
+    const double t = ut(rng);
+    const double x = planner.spline_x_(t), y = planner.spline_y_(t);
+    const double found = planner.nearestPointOnSpline(x, y, 1e-8);
+    const double error = std::hypot(x - planner.spline_x_(found), y - planner.spline_y_(found));
+    worst = std::max(worst, error);
+    const double offset = t - std::floor(t);
+    if (offset > 0.05 && offset < 0.95)
+    {
+      worst_inside = std::max(worst_inside, error);
+      EXPECT_NEAR(t, found, 1e-5);
+    }
+  }
+  EXPECT_LT(worst_inside, 2e-5);
+  EXPECT_LT(worst, 1e-3);
+}
+
+TEST(CarFastQueries, AgreeWithTheReferenceOnTheSelfCheckTrackAndARandomWalk)
+{
+  for (const auto& waypoints : {selfCheckTrack().waypoints_, sample_tracks::randomWalk(200, 8)})
+  {
+    Planner fast = plannerThrough(waypoints, QueryMethod::Fast);
+    Planner literal = plannerThrough(waypoints, QueryMethod::Literal);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double worst_length = 0.0, worst_t = 0.0;
+    for (int i = 0; i < 500; ++i)
+    {
+      double a = unit(rng) * fast.spline_max_t_, b = unit(rng) * fast.spline_max_t_;
+      if (a > b)
+        std::swap(a, b);
+      worst_length = std::max(worst_length, std::abs(fast.lengthOfSpline(a, b) - literal.lengthOfSpline(a, b)));
+      const double d = 1.1 * unit(rng) * literal.lengthOfSpline(a, fast.spline_max_t_);
+      worst_t = std::max(worst_t, std::abs(fast.pointWithFixedDistance(a, d, 1e-8) -
+                                           literal.pointWithFixedDistance(a, d, 1e-8)));
+    }
+    EXPECT_LT(worst_length, 1e-9);
+    EXPECT_LE(worst_t, 2e-8);
+  }
+}
+
+TEST(CarSelfChecks, PassOnTheSelfCheckTrackWithTheFourLines)
+{
+  const Planner planner = selfCheckTrack();
+  testing::internal::CaptureStderr();
+  planner.runTests();
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::istringstream lines(err);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);)
+    got.push_back(line);
+  ASSERT_EQ(4u, got.size()) << err;
+  EXPECT_EQ("PathPlanner Tests begin.", got[0]);
+  EXPECT_EQ(0u, got[1].find("[OK] Spline length, "));
+  double error = -1, per_call = -1;
+  ASSERT_EQ(2, std::sscanf(got[2].c_str(), "[OK] Spline point, max error = %lf, %lf msec/call.", &error, &per_call));
+  EXPECT_LT(error, 1e-4);  // far below the vehicle_work build's scan step
+  ASSERT_EQ(2, std::sscanf(got[3].c_str(), "[OK] Point with distance, max error = %lf, %lf msec/call.", &error,
+                           &per_call));
+  EXPECT_LT(error, 1e-6);
+}
+
+TEST(CarSelfChecks, CoincidentPointsEndTheProgramWithAFailure)
+{
+  const Planner planner = plannerThrough(std::vector<geometry_msgs::Point>(4, sample_tracks::point(3, 3)));
+  EXPECT_EXIT(planner.runTests(), testing::ExitedWithCode(EXIT_FAILURE), "len > last_len");
+}
+}  // namespace PathPlanner
