@@ -39,7 +39,12 @@ do_build() {
     -DCATKIN_WHITELIST_PACKAGES="$whitelist" \
     "${EXTRA_CMAKE_ARGS[@]}" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "build: configure failed" >&2; return 1; }
   local status=0
-  make -C "$dir/build" -j"$JOBS" -k all tests >"$dir/build.log" 2>&1 || status=$?
+  local targets="all"
+  # The test programs only exist when testing is on (not in the fuzz build).
+  if make -C "$dir/build" help 2>/dev/null | grep -q '^\.\.\. tests$'; then targets="all tests"; fi
+  targets="${BUILD_TARGETS:-$targets}"
+  # shellcheck disable=SC2086
+  make -C "$dir/build" -j"$JOBS" -k $targets >"$dir/build.log" 2>&1 || status=$?
   grep -v -E '^make\[[0-9]+\]: (Entering|Leaving)|^\[ *[0-9]+%\] (Built target|Building|Linking|Generating|Automatic)' "$dir/build.log" \
     | grep -E -i -B2 -A6 'error|warning' | head -200 || true
   if [ "$status" -ne 0 ]; then
