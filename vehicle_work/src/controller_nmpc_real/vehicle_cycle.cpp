@@ -1,0 +1,156 @@
+#include "vehicle_cycle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include <vehicle_work/pose_topics.h>
+
+namespace VehicleCycle
+{
+namespace
+{
+double limit(double v, double lo, double hi)
+{
+  return std::min(std::max(v, lo), hi);
+}
+}  // namespace
+
+Configuration vehicleConfiguration()
+{
+  Configuration c;
+  c.parameters.pred_horizon = 10;
+  c.parameters.control_horizon = 5;
+  c.parameters.dt = 0.1;
+
+  c.model.l_f = 0.19;
+  c.model.l_r = 0.13;
+  c.model.m = 4.5;
+  c.model.D_f = 9.5;
+  c.model.D_r = 9.5;
+  c.model.B_f = 10.0;
+  c.model.B_r = 10.0;
+  c.model.C_f = 1.35;
+  c.model.C_r = 1.3;
+  c.model.E_f = -1.5;
+  c.model.E_r = -1.5;
+  c.model.wheelbase = 0.32;
+  c.model.I_z = 0.11;
+
+  c.constraint.max_steer = 0.6108652381980153;       // 35 deg
+  c.constraint.max_steer_rate = 1.7453292519943295;  // 100 deg/s
+  c.constraint.max_lateral_error = 0.05;
+  c.constraint.max_heading_error = 0.08726646259971647;  // 5 deg
+
+  c.weights.w_yaw_rate = 0.0;
+  c.weights.w_lateral_velocity = 0.5;
+  c.weights.w_heading_error = 100.0;
+  c.weights.w_lateral_error = 200.0;
+  c.weights.w_steer = 5000.0;
+  c.weights.w_heading_slack = 500.0;
+  c.weights.w_lateral_slack = 500.0;
+  return c;
+}
+
+double acceptSpeedFeedback(double value, double v_target, bool* abnormal)
+{
+  *abnormal = !(value >= 0.0 && value <= kMaxSpeedFeedback);
+  return *abnormal ? v_target : value;
+}
+
+MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw,
+                              double dt, double vehicle_speed)
+{
+  const double dx = x - last_x;
+  const double dy = y - last_y;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  MotionEstimate e{0.0, 0.0, 0.0};
+  if (d < 1e-4 || dt < 1e-4)
+  {
+    e.v_x = vehicle_speed > 1e-4 ? vehicle_speed : 0.0;
+  }
+  else
+  {
+    const double v_pos = d / dt;
+    e.v_x = vehicle_speed > 1e-4 ? 0.8 * vehicle_speed + 0.2 * v_pos : v_pos;
+    e.r = limit(PoseTopics::wrapAngle(yaw - last_yaw) / dt, -15000000.0, 15000000.0);
+    double beta = PoseTopics::wrapAngle(std::atan2(dy, dx) - yaw);
+    if (std::fabs(beta) > kPi / 3)
+      beta = std::copysign(kPi / 3, beta);
+    e.v_y = limit(e.v_x * std::tan(beta), -10000.0, 10000.0);
+  }
+  e.v_x = limit(e.v_x, 0.0, 2.0);
+  e.v_y = limit(e.v_y, -0.5, 0.5);
+  e.r = limit(e.r, -1.0, 1.0);
+  return e;
+}
+
+double rangeGuard(double steer, double last_steer, bool* corrected)
+{
+  *corrected = std::isnan(steer) || std::fabs(steer) > kSteerRangeLimit;
+  if (std::isnan(steer))
+    return last_steer;
+  return limit(steer, -kSteerRangeLimit, kSteerRangeLimit);
+}
+
+double jumpGuard(double steer, double last_steer, double* reject_count)
+{
+  if (std::fabs(steer) > kSteerJumpLimit)
+  {
+    *reject_count += 1.0;
+    return last_steer;
+  }
+  return steer;
+}
+
+void GoalTest::observe(double nearest_t)
+{
+  if (std::isfinite(nearest_t) && nearest_t > progress_t_)
+    progress_t_ = nearest_t;
+}
+
+bool GoalTest::reached(double x, double y, double end_x, double end_y, double spline_max_t) const
+{
+  const double dist = std::sqrt((x - end_x) * (x - end_x) + (y - end_y) * (y - end_y));
+  return dist < kGoalDistance && progress_t_ > kGoalProgress * spline_max_t;
+}
+
+double headingError(double yaw, double reference_yaw)
+{
+  return PoseTopics::wrapAngleOnce(yaw - reference_yaw);
+}
+
+void predictedPath(double x, double y, double yaw, const std::vector<PathPlanner::PoseStamped>& reference,
+                   const std::vector<NMPC::State>& predicted, double dt, double v_target,
+                   std::vector<DrawnPose>* out)
+{
+  out->clear();
+  if (predicted.empty())
+    return;
+  out->push_back({x, y, yaw});
+  if (reference.empty())
+    return;
+  const size_t last_ref = reference.size() - 1;
+  for (size_t k = 1; k < predicted.size(); ++k)
+  {
+    const DrawnPose& prev = out->back();
+    const double theta = reference[std::min(k - 1, last_ref)].yaw + predicted[k - 1].e_psi;
+    DrawnPose p;
+    p.x = prev.x + dt * v_target * std::cos(theta);
+    p.y = prev.y + dt * v_target * std::sin(theta);
+    p.yaw = PoseTopics::wrapAngleOnce(reference[std::min(k, last_ref)].yaw + predicted[k].e_psi);
+    out->push_back(p);
+  }
+}
+
+void formatLogLine(const LogRecord& rec, std::string* out)
+{
+  const double values[] = {rec.v_y,       rec.r,         rec.v_y_noisy, rec.r_noisy,      rec.state_r, rec.state_v_y,
+                           rec.state_v_x, rec.state_yaw, rec.state_x,   rec.state_y,      rec.steer_deg, rec.force,
+                           rec.reject_count, rec.e_y,    rec.e_psi,     rec.t_tick,       rec.t_ref,   rec.t_ctrl};
+  std::ostringstream line;
+  for (double v : values)
+    line << ',' << v;
+  *out = line.str();
+}
+}  // namespace VehicleCycle

@@ -1,0 +1,30 @@
+#pragma once
+// Message building of the on-vehicle node: the recorded track, the driven
+// path and the two trajectory pose arrays, all in frame "map".
+
+#include <vector>
+
+#include <geometry_msgs/PoseArray.h>
+#include <geometry_msgs/PoseStamped.h>
+#include <nav_msgs/Path.h>
+
+#include <planner_core/pose_stamped.h>
+
+#include "vehicle_cycle.h"
+
+namespace VehicleMessages
+{
+// Path stamped `stamp` with one pose per spline knot (knot_x[i], knot_y[i]),
+// each a copy of a pose template stamped `stamp`, orientation all zero.
+nav_msgs::Path referenceRoad(const std::vector<double>& knot_x, const std::vector<double>& knot_y,
+                             const ros::Time& stamp);
+
+// Empty path and its pose template, both stamped `stamp`.
+void drivenPath(const ros::Time& stamp, nav_msgs::Path* path, geometry_msgs::PoseStamped* pose_template);
+
+// One pose per reference pose: (x, y, 0), rotation by yaw about z. No stamp.
+void plannedTrajectory(const std::vector<PathPlanner::PoseStamped>& reference, geometry_msgs::PoseArray* out);
+
+// One pose per drawn predicted pose. No stamp.
+void predictedTrajectory(const std::vector<VehicleCycle::DrawnPose>& drawn, geometry_msgs::PoseArray* out);
+}  // namespace VehicleMessages

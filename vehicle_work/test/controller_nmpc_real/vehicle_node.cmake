@@ -1,0 +1,23 @@
+# Node tests of the on-vehicle node (included by src/controller_nmpc_real).
+# Each runs with a ROS_HOME of its own (bench_add_rostest), so the files the
+# nodes write in their working directory belong to that test alone.
+set(vehicle_rostest_cmake ${PROJECT_SOURCE_DIR}/test/controller_nmpc_bench/bench_rostest.cmake)
+if(NOT EXISTS ${vehicle_rostest_cmake})
+  message(STATUS "vehicle_work: node tests of nmpc_vehicle_node need ${vehicle_rostest_cmake}")
+  return()
+endif()
+find_package(rostest REQUIRED)
+find_package(rosgraph_msgs REQUIRED)
+include(${vehicle_rostest_cmake})
+
+bench_add_rostest(vehicle_node_rostest test/controller_nmpc_real/vehicle_node.test
+                  ${real_test_dir}/vehicle_node_rostest.cpp)
+target_include_directories(vehicle_node_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
+target_link_libraries(vehicle_node_rostest vehicle_work_planner)
+target_compile_definitions(vehicle_node_rostest PRIVATE NMPC_VEHICLE_NODE_BINARY="$<TARGET_FILE:nmpc_vehicle_node>")
+add_dependencies(vehicle_node_rostest nmpc_vehicle_node)
+
+bench_add_rostest(vehicle_self_driving_rostest test/controller_nmpc_real/vehicle_self_driving.test
+                  ${real_test_dir}/vehicle_self_driving_rostest.cpp)
+target_include_directories(vehicle_self_driving_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
+add_dependencies(vehicle_self_driving_rostest nmpc_vehicle_node)

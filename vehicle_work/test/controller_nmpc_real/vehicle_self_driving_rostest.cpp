@@ -1,0 +1,150 @@
+// The on-vehicle node driving its own model along test_c.txt, watched over
+// its real topics from the first tick to the goal.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <geometry_msgs/TwistStamped.h>
+#include <gtest/gtest.h>
+#include <nav_msgs/Path.h>
+#include <ros/ros.h>
+#include <std_msgs/String.h>
+
+#include "ros_test_support.h"
+
+namespace
+{
+std::string gTrackFile;
+
+struct Run
+{
+  std::vector<geometry_msgs::TwistStamped> commands;
+  std::vector<std::vector<double>> log_lines;
+  int bad_log_lines = 0;
+  nav_msgs::Path last_real_road;
+  size_t real_road_messages = 0;
+};
+Run gRun;
+
+void onCommand(const geometry_msgs::TwistStamped::ConstPtr& m) { gRun.commands.push_back(*m); }
+void onLogLine(const std_msgs::String::ConstPtr& m)
+{
+  std::vector<double> v;
+  if (NodeTest::parseLogLine(m->data, &v) && v.size() == 18)
+    gRun.log_lines.push_back(v);
+  else
+    ++gRun.bad_log_lines;
+}
+void onRealRoad(const nav_msgs::Path::ConstPtr& m)
+{
+  gRun.last_real_road = *m;
+  ++gRun.real_road_messages;
+}
+
+TEST(VehicleSelfDriving, DrivesAlongTheTrackToTheGoalAndEnds)
+{
+  ros::NodeHandle nh;
+  NodeTest::RosoutWatch rosout;
+  rosout.start(nh, "/controller_nmpc");
+  ros::Subscriber cmd_sub = nh.subscribe("/desired_status", 10000, onCommand);
+  ros::Subscriber log_sub = nh.subscribe("/vehicle_state", 10000, onLogLine);
+  ros::Subscriber road_sub = nh.subscribe("/real_road", 5, onRealRoad);
+
+  // The node starts driving half a second after it advertises; what it sent
+  // before this test connected is not seen, the rest is.
+  ASSERT_TRUE(NodeTest::spinUntil([] { return NodeTest::probedExitStatus("self_driving") >= 0; }, 200.0))
+      << "the node did not end by itself";
+  NodeTest::spinFor(1.0);
+  EXPECT_EQ(NodeTest::probedExitStatus("self_driving"), 0);
+
+  ASSERT_GT(gRun.log_lines.size(), 1000u) << "a 29 m lap at 0.6 m/s takes more than 20 s of ticks";
+  EXPECT_EQ(gRun.bad_log_lines, 0);
+  ASSERT_FALSE(gRun.commands.empty());
+
+  // Every command finite. Without steering feedback the measured angle stays
+  // 0, and the first move of every solve lies within max_steer_rate * dt =
+  // 10 degrees of it (0.1 degree allowed for the solver's tolerance).
+  double largest_steer_deg = 0.0;
+  for (const auto& c : gRun.commands)
+  {
+    ASSERT_TRUE(std::isfinite(c.twist.linear.x) && std::isfinite(c.twist.angular.x));
+    EXPECT_LE(std::fabs(c.twist.angular.x), 10.1);
+    largest_steer_deg = std::max(largest_steer_deg, std::fabs(c.twist.angular.x));
+  }
+  EXPECT_EQ(gRun.commands.back().twist.linear.x, 0.0);
+  EXPECT_EQ(gRun.commands.back().twist.angular.x, 0.0);
+  for (size_t i = 0; i + 1 < gRun.commands.size(); ++i)
+    EXPECT_EQ(gRun.commands[i].twist.linear.x, 0.6) << "command " << i;
+
+  // The driven path against the track file.
+  const std::vector<NodeTest::Point2> track = NodeTest::readTrack(gTrackFile);
+  ASSERT_GT(track.size(), 200u);
+  double largest = 0.0, sum2 = 0.0;
+  for (const auto& p : gRun.last_real_road.poses)
+  {
+    const double d = NodeTest::distanceToTrack(track, p.pose.position.x, p.pose.position.y);
+    largest = std::max(largest, d);
+    sum2 += d * d;
+  }
+  const size_t n = gRun.last_real_road.poses.size();
+  ASSERT_GT(n, 1000u);
+  const double rms = std::sqrt(sum2 / n);
+  const auto& last = gRun.last_real_road.poses.back().pose.position;
+  const double to_end = std::hypot(last.x - track.back().x, last.y - track.back().y);
+  EXPECT_LT(to_end, 1.3) << "the run ended away from the track's end";
+  // The controller samples its reference at the track's speed limit: on a
+  // straight that is 30 m/s, so the second reference pose, whose curvature
+  // the model's value is taken at, lies 3 m ahead, and the car turns into
+  // every bend about 3 m early and comes out of it late; with the steering
+  // weighed against the errors it does not fully close the gap inside the
+  // bend either. Measured on this track (deterministic: the noise is seeded
+  // and nothing else reaches the node): rms 0.30 m, largest 0.66 m, on the
+  // straight before the third bend. The bound leaves room for the solver's
+  // tolerance and fails a car that leaves the lap (its bends have 3.7 m
+  // radius, its straights lie 7.7 m and 11 m apart).
+  EXPECT_LT(largest, 0.8);
+
+  // Warnings: the first tick has no speed (the car stands, no feedback), so
+  // the controller has no answer and the previous command goes out once.
+  const int steer_warnings = rosout.count(rosgraph_msgs::Log::WARN, "Steer output limited or NaN corrected");
+
+  std::vector<double> tick, ref, ctrl, rejects;
+  for (const auto& v : gRun.log_lines)
+  {
+    tick.push_back(v[15] * 1e3);
+    ref.push_back(v[16] * 1e3);
+    ctrl.push_back(v[17] * 1e3);
+  }
+  double tick_med, tick_p99, ref_med, ref_p99, ctrl_med, ctrl_p99;
+  NodeTest::medianAndP99(tick, &tick_med, &tick_p99);
+  NodeTest::medianAndP99(ref, &ref_med, &ref_p99);
+  NodeTest::medianAndP99(ctrl, &ctrl_med, &ctrl_p99);
+  std::printf("self-driving run: %zu ticks logged, %zu commands, driven path %zu poses\n", gRun.log_lines.size(),
+              gRun.commands.size(), n);
+  std::printf("distance to the track: rms %.4f m, largest %.4f m; end of run %.3f m from the track's end\n", rms,
+              largest, to_end);
+  std::printf("largest steering command %.3f deg; jump-guard rejections %.0f; range warnings %d\n",
+              largest_steer_deg, gRun.log_lines.back()[12], steer_warnings);
+  std::printf("processor ms per tick: median %.3f p99 %.3f; reference: median %.3f p99 %.3f; controller: median "
+              "%.3f p99 %.3f\n",
+              tick_med, tick_p99, ref_med, ref_p99, ctrl_med, ctrl_p99);
+  RecordProperty("rms_distance_m", std::to_string(rms));
+  RecordProperty("largest_distance_m", std::to_string(largest));
+  RecordProperty("tick_ms_median", std::to_string(tick_med));
+  RecordProperty("tick_ms_p99", std::to_string(tick_p99));
+  RecordProperty("reference_ms_median", std::to_string(ref_med));
+  RecordProperty("reference_ms_p99", std::to_string(ref_p99));
+  RecordProperty("controller_ms_median", std::to_string(ctrl_med));
+  RecordProperty("controller_ms_p99", std::to_string(ctrl_p99));
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  testing::InitGoogleTest(&argc, argv);
+  ros::init(argc, argv, "vehicle_self_driving_test");
+  if (argc > 1)
+    gTrackFile = argv[1];
+  return RUN_ALL_TESTS();
+}
