@@ -1,0 +1,2 @@
+# Included from the package's CMakeLists (corpora in fuzz/corpus/<target>).
+add_fuzz_target(car_model_track_reader ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/track_reader_fuzz.cpp car_model_planner)

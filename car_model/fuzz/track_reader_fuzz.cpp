@@ -1,0 +1,33 @@
+// Fuzz target: any bytes as a car_model track file. The load must end (no
+// loop, no crash); when it builds a track, the exact nearest point, the
+// look-ahead and getPath must answer.
+#include <controller_mpc/path_planner.h>
+
+#include <planner_core/fuzz_support.h>
+
+#include <cmath>
+
+using namespace PathPlanner;
+using namespace PathPlanner::fuzz_support;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  const std::string& path = writeTrackFile(data, size);
+  Planner planner;
+  {
+    SilencedConsole quiet;
+    planner.loadPath(path, 0.0025);
+  }
+  if (planner.waypoints_.empty())
+    return 0;
+  require(planner.spline_max_t_ == planner.waypoints_.size() - 1.0, "spline_max_t_ is n - 1");
+  const geometry_msgs::Point& first = planner.waypoints_.front();
+  const double t = planner.nearestPointOnSpline(first.x + 0.1, first.y + 0.1, 1e-8);
+  require(std::isnan(t) || (t >= 0.0 && t <= planner.spline_max_t_), "nearest parameter on the track");
+  const double ahead = planner.pointWithFixedDistance(t, 1.5, 1e-8);
+  require(std::isnan(ahead) || ahead >= t, "look-ahead does not go back");
+  std::vector<PoseStamped> trajectory;
+  planner.getPath(PoseStamped{first.x, first.y, 0, 0, 0}, 0.01, 2.0, 0.1, 0, 0.25, 5, &trajectory);
+  require(trajectory.size() == 5, "getPath gives n poses");
+  return 0;
+}
