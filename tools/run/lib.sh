@@ -41,7 +41,9 @@ do_build() {
   local status=0
   local targets="all"
   # The test programs only exist when testing is on (not in the fuzz build).
-  if make -C "$dir/build" help 2>/dev/null | grep -q '^\.\.\. tests$'; then targets="all tests"; fi
+  local help_text
+  help_text="$(make -C "$dir/build" help 2>/dev/null || true)"
+  if grep -q '^\.\.\. tests$' <<<"$help_text"; then targets="all tests"; fi
   targets="${BUILD_TARGETS:-$targets}"
   # shellcheck disable=SC2086
   make -C "$dir/build" -j"$JOBS" -k $targets >"$dir/build.log" 2>&1 || status=$?
@@ -87,7 +89,7 @@ do_test() {
   if [ "$build_ok" -eq 1 ]; then
     ws_env "$dir"
     echo "test: running unit tests and rostests"
-    ( cd "$dir/build" && make -j"${TEST_JOBS:-4}" run_tests ) >"$dir/test.log" 2>&1 || true
+    ( cd "$dir/build" && make -k -j"${TEST_JOBS:-4}" run_tests ) >"$dir/test.log" 2>&1 || true
     grep -E '^\[ *(RUN|OK|FAILED|PASSED) *\]|^\[ROSTEST\]|^\[Testcase|FAILURE|Error' "$dir/test.log" | grep -v -E '^\[ *(RUN|OK) *\]' || true
   fi
   local results=("$dir/build/test_results")
