@@ -64,6 +64,7 @@ void BM_ControlStepOnVehicle_TestC_N10_Nc5_6passes(benchmark::State& bench)
   get_path_us.reserve(100000);
   int nan_answers = 0;
   int laps = 0;
+  double max_lateral_error = 0.0;
 
   for (auto _ : bench)
   {
@@ -79,6 +80,7 @@ void BM_ControlStepOnVehicle_TestC_N10_Nc5_6passes(benchmark::State& bench)
     const auto sampled = std::chrono::steady_clock::now();
     state.e_psi = VehicleCycle::headingError(car.yaw, reference[0].yaw);
     state.e_y = planner.nearest_error_;
+    max_lateral_error = std::fmax(max_lateral_error, std::fabs(state.e_y));
     controller.update(state, reference, 6, 0.01, planner.path_curvature_, &output, &predicted);
     const auto end = std::chrono::steady_clock::now();
     step_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
@@ -113,6 +115,7 @@ void BM_ControlStepOnVehicle_TestC_N10_Nc5_6passes(benchmark::State& bench)
   bench.counters["iters"] = static_cast<double>(step_us.size());
   bench.counters["nan_answers"] = nan_answers;
   bench.counters["laps"] = laps;
+  bench.counters["max_lateral_error_m"] = max_lateral_error;
 }
 BENCHMARK(BM_ControlStepOnVehicle_TestC_N10_Nc5_6passes)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 }  // namespace

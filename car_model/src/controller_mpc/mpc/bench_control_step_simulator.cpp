@@ -63,6 +63,7 @@ void BM_ControlStepSimulator_Racetrack01_N40_Nc20_3passes(benchmark::State& benc
   std::vector<double> step_us;
   step_us.reserve(100000);
   int nan_answers = 0;
+  double max_offset = 0.0;
 
   for (auto _ : bench)
   {
@@ -73,6 +74,7 @@ void BM_ControlStepSimulator_Racetrack01_N40_Nc20_3passes(benchmark::State& benc
                     &track);
     controller.update(state, track, 3, 0.01, &output, &prediction);
     const auto end = std::chrono::steady_clock::now();
+    max_offset = std::fmax(max_offset, std::hypot(track[0].x - car.x, track[0].y - car.y));
     step_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
 
     if (!std::isfinite(output.steer) || !std::isfinite(output.accel))
@@ -98,6 +100,8 @@ void BM_ControlStepSimulator_Racetrack01_N40_Nc20_3passes(benchmark::State& benc
   bench.counters["p99_us"] = ControllerCommon::percentile(step_us, 99.0);
   bench.counters["iters"] = static_cast<double>(step_us.size());
   bench.counters["nan_answers"] = nan_answers;
+  // Distance from the car to the first reference pose (0.02 m ahead on the track).
+  bench.counters["max_offset_m"] = max_offset;
 }
 BENCHMARK(BM_ControlStepSimulator_Racetrack01_N40_Nc20_3passes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 }  // namespace
