@@ -1,0 +1,214 @@
+// The bench in closed loop, started by bench.launch on test_c.txt: with the
+// bench NMPC node tracking the pure-pursuit node's path (mode "nmpc"), or
+// with the pure-pursuit node driving the bench alone (mode "pursuit").
+// Asserted: what the system guarantees (every program up until it ends at
+// the goal, every command finite, steering within +-pi/6 as the jump guard
+// and the pure-pursuit limit make it). Measured and printed, never bounded:
+// goal reached or not, RMS and largest distance of the simulated car from
+// the track, how far along the track it came, the largest steering command.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nav_msgs/Odometry.h>
+#include <ros/package.h>
+#include <ros/ros.h>
+#include <rosgraph_msgs/Log.h>
+#include <std_msgs/Float32.h>
+
+#include "bench_track_distance.h"
+
+namespace
+{
+using BenchClosedLoop::TrackPoint;
+
+const float kSteerLimit = 0.5235988f;  // pi/6 in single precision, rounded up
+const char* const kSimulator = "/simulator_bench";
+const char* const kPursuit = "/controller_pure_tracking";
+const char* const kNmpc = "/controller_nmpc";
+
+struct Sample
+{
+  double t;  // s since the first command
+  double x, y;
+};
+
+std::vector<Sample> gSamples;
+std::vector<float> gSteering, gSpeed;
+ros::WallTime gFirstCommand;
+bool gCommanded = false;
+std::vector<rosgraph_msgs::Log> gLog;
+
+void stateCallback(const nav_msgs::Odometry::ConstPtr& m)
+{
+  if (!gCommanded)
+    return;
+  gSamples.push_back(
+      Sample{(ros::WallTime::now() - gFirstCommand).toSec(), m->pose.pose.position.x, m->pose.pose.position.y});
+}
+void noteCommand()
+{
+  if (!gCommanded)
+    gFirstCommand = ros::WallTime::now();
+  gCommanded = true;
+}
+void steerCallback(const std_msgs::Float32::ConstPtr& m)
+{
+  noteCommand();
+  gSteering.push_back(m->data);
+}
+void speedCallback(const std_msgs::Float32::ConstPtr& m)
+{
+  noteCommand();
+  gSpeed.push_back(m->data);
+}
+void logCallback(const rosgraph_msgs::Log::ConstPtr& m)
+{
+  if (m->name == kNmpc || m->name == kPursuit)
+    gLog.push_back(*m);
+}
+
+std::size_t logCount(const std::string& node, const std::string& text)
+{
+  std::size_t n = 0;
+  for (const rosgraph_msgs::Log& l : gLog)
+    if (l.name == node && l.msg.find(text) != std::string::npos)
+      ++n;
+  return n;
+}
+
+bool nodeUp(const std::string& name)
+{
+  std::vector<std::string> nodes;
+  if (!ros::master::getNodes(nodes))
+    return false;
+  return std::find(nodes.begin(), nodes.end(), name) != nodes.end();
+}
+
+template <class Done>
+bool spinUntil(Done done, double timeout)
+{
+  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(timeout);
+  while (ros::ok() && !done())
+  {
+    if (ros::WallTime::now() > deadline)
+      return false;
+    ros::spinOnce();
+    ros::WallDuration(0.001).sleep();
+  }
+  return done();
+}
+
+TEST(BenchClosedLoop, DrivesTestC)
+{
+  ros::NodeHandle nh;
+  ros::NodeHandle pnh("~");
+  std::string mode;
+  double drive_seconds = 45.0;
+  pnh.param<std::string>("mode", mode, "nmpc");
+  pnh.param("drive_seconds", drive_seconds, 45.0);
+  ASSERT_TRUE(mode == "nmpc" || mode == "pursuit") << mode;
+  const bool nmpc = mode == "nmpc";
+  const std::string controller = nmpc ? kNmpc : kPursuit;
+
+  const std::vector<TrackPoint> track =
+      BenchClosedLoop::readTrack(ros::package::getPath("vehicle_work") + "/tracks/test_c.txt");
+  ASSERT_GT(track.size(), 200u);
+  const double length = BenchClosedLoop::trackLength(track);
+
+  ros::Subscriber state_sub = nh.subscribe("/sim/true_state", 100, stateCallback);
+  ros::Subscriber steer_sub = nh.subscribe("/steering_angle", 100, steerCallback);
+  ros::Subscriber speed_sub = nh.subscribe("/velocity_command", 100, speedCallback);
+  ros::Subscriber log_sub = nh.subscribe("/rosout", 1000, logCallback);
+
+  ASSERT_TRUE(spinUntil([&] { return gCommanded; }, 30.0)) << "no command reached the bench";
+
+  // Drive until the controller has ended at its goal or the time is up.
+  bool simulator_up = true, pursuit_up = true, controller_up = true;
+  double controller_gone_at = -1.0;
+  ros::WallTime next_check = ros::WallTime::now();
+  const ros::WallTime end = gFirstCommand + ros::WallDuration(drive_seconds);
+  while (ros::ok() && ros::WallTime::now() < end)
+  {
+    ros::spinOnce();
+    ros::WallDuration(0.001).sleep();
+    if (ros::WallTime::now() < next_check)
+      continue;
+    next_check += ros::WallDuration(0.5);
+    simulator_up = simulator_up && nodeUp(kSimulator);
+    pursuit_up = pursuit_up && nodeUp(kPursuit);
+    const bool up = nodeUp(controller);
+    if (controller_up && !up)
+      controller_gone_at = (ros::WallTime::now() - gFirstCommand).toSec();
+    controller_up = controller_up && up;
+    if (!controller_up && controller_gone_at >= 0.0 &&
+        (ros::WallTime::now() - gFirstCommand).toSec() > controller_gone_at + 1.0)
+      break;
+  }
+  spinUntil([] { return false; }, 0.3);
+  ASSERT_FALSE(gSamples.empty());
+
+  // Figures.
+  double sum2 = 0.0, largest = 0.0, farthest_along = 0.0, largest_at = 0.0;
+  for (const Sample& s : gSamples)
+  {
+    const BenchClosedLoop::TrackDistance d = BenchClosedLoop::distanceToTrack(track, s.x, s.y);
+    sum2 += d.distance * d.distance;
+    if (d.distance > largest)
+    {
+      largest = d.distance;
+      largest_at = s.t;
+    }
+    if (d.distance < 0.5)
+      farthest_along = std::max(farthest_along, d.along);
+  }
+  const double rms = std::sqrt(sum2 / static_cast<double>(gSamples.size()));
+  const Sample& last = gSamples.back();
+  const double to_end = std::hypot(last.x - track.back().x, last.y - track.back().y);
+  float largest_steer = 0.0f;
+  for (float s : gSteering)
+    largest_steer = std::max(largest_steer, std::fabs(s));
+  const bool nmpc_goal = logCount(kNmpc, "Goal reached. Distance to goal: ") > 0;
+  const bool goal = nmpc ? nmpc_goal : (!controller_up && to_end < 0.5);
+
+  std::printf("[bench report] mode=%s drove %.1f s (%zu true-state samples)\n", mode.c_str(), last.t,
+              gSamples.size());
+  std::printf("[bench report] goal reached: %s%s; controller ended at %.1f s; final distance to the track's end %.3f m\n",
+              goal ? "yes" : "no", nmpc && nmpc_goal ? " (\"Goal reached\" logged)" : "", controller_gone_at, to_end);
+  std::printf("[bench report] distance from the track: RMS %.3f m, largest %.3f m (at %.1f s)\n", rms, largest,
+              largest_at);
+  std::printf("[bench report] farthest point along the track within 0.5 m of it: %.2f of %.2f m\n", farthest_along,
+              length);
+  std::printf("[bench report] commands: %zu steering, %zu speed; largest |steering| %.4f rad\n", gSteering.size(),
+              gSpeed.size(), static_cast<double>(largest_steer));
+  if (nmpc)
+    std::printf("[bench report] NMPC warnings: %zu 'No valid track', %zu 'no finite steering answer'\n",
+                logCount(kNmpc, "No valid track from /mpc/path_input"),
+                logCount(kNmpc, "The controller gave no finite steering answer"));
+  std::fflush(stdout);
+
+  // Guarantees.
+  EXPECT_TRUE(simulator_up) << "the simulator bench went down";
+  EXPECT_TRUE(pursuit_up || to_end < 0.5)
+      << "the pure-pursuit node went down before the end";
+  EXPECT_TRUE(controller_up || goal) << controller << " went down without reaching the goal";
+  for (float s : gSteering)
+  {
+    ASSERT_TRUE(std::isfinite(s));
+    ASSERT_LE(std::fabs(s), kSteerLimit);
+  }
+  for (float v : gSpeed)
+    ASSERT_TRUE(std::isfinite(v));
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  testing::InitGoogleTest(&argc, argv);
+  ros::init(argc, argv, "bench_closed_loop");
+  ros::NodeHandle nh;
+  return RUN_ALL_TESTS();
+}

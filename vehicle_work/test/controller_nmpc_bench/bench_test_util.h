@@ -1,0 +1,191 @@
+#pragma once
+// Helpers of the bench nodes' rostests: waiting while spinning, the pose
+// topics, the nodes' log lines from /rosout and the files the nodes leave in
+// the test's ROS_HOME (the working directory of every node of the launch).
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <ros/ros.h>
+#include <rosgraph_msgs/Log.h>
+#include <std_msgs/Float32.h>
+
+namespace BenchTest
+{
+// Spins until done() holds or timeout seconds (wall clock) have passed.
+inline bool waitFor(const std::function<bool()>& done, double timeout)
+{
+  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(timeout);
+  while (ros::ok() && ros::WallTime::now() < end)
+  {
+    ros::spinOnce();
+    if (done())
+      return true;
+    ros::WallDuration(0.002).sleep();
+  }
+  ros::spinOnce();
+  return done();
+}
+
+// Spins for the given time, calling each() every period seconds.
+inline void spinFor(double seconds, const std::function<void()>& each = {}, double period = 0.02)
+{
+  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(seconds);
+  ros::WallTime next = ros::WallTime::now();
+  while (ros::ok() && ros::WallTime::now() < end)
+  {
+    if (each && ros::WallTime::now() >= next)
+    {
+      each();
+      next += ros::WallDuration(period);
+    }
+    ros::spinOnce();
+    ros::WallDuration(0.001).sleep();
+  }
+}
+
+inline bool fileExists(const std::string& path)
+{
+  std::ifstream in(path);
+  return in.good();
+}
+
+inline std::vector<std::string> readLines(const std::string& path)
+{
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
+}
+
+inline std::string readFile(const std::string& path)
+{
+  std::string all;
+  for (const std::string& line : readLines(path))
+    all += line + "\n";
+  return all;
+}
+
+// Exit status written by exit_probe.py for the node it ran as NAME; -1000
+// while the node runs.
+inline int exitStatus(const std::string& name)
+{
+  std::ifstream in(name + ".exit");
+  int status = -1000;
+  if (in >> status)
+    return status;
+  return -1000;
+}
+
+// The three pose topics.
+class PoseSource
+{
+public:
+  explicit PoseSource(ros::NodeHandle& nh)
+    : x_(nh.advertise<std_msgs::Float32>("/the_x", 10))
+    , y_(nh.advertise<std_msgs::Float32>("/the_y", 10))
+    , yaw_(nh.advertise<std_msgs::Float32>("/yaw", 10))
+  {
+  }
+  // Every topic has at least `subscribers` subscribers.
+  bool connected(unsigned subscribers = 1) const
+  {
+    return x_.getNumSubscribers() >= subscribers && y_.getNumSubscribers() >= subscribers &&
+           yaw_.getNumSubscribers() >= subscribers;
+  }
+  void publishX(float v) const { send(x_, v); }
+  void publishY(float v) const { send(y_, v); }
+  void publishYaw(float v) const { send(yaw_, v); }
+  void publish(float x, float y, float yaw) const
+  {
+    publishX(x);
+    publishY(y);
+    publishYaw(yaw);
+  }
+
+private:
+  static void send(const ros::Publisher& pub, float v)
+  {
+    std_msgs::Float32 msg;
+    msg.data = v;
+    pub.publish(msg);
+  }
+  ros::Publisher x_, y_, yaw_;
+};
+
+// Log lines of one node, as they reach /rosout.
+class NodeLog
+{
+public:
+  NodeLog(ros::NodeHandle& nh, const std::string& node_name) : node_(node_name)
+  {
+    sub_ = nh.subscribe("/rosout", 1000, &NodeLog::onLog, this);
+  }
+  bool connected() const { return sub_.getNumPublishers() > 0; }
+  // Lines of the node that contain `text` (at `level`, or any when 0).
+  std::vector<std::string> matching(const std::string& text, int level = 0) const
+  {
+    std::vector<std::string> out;
+    for (const rosgraph_msgs::Log& l : lines_)
+      if (l.msg.find(text) != std::string::npos && (level == 0 || l.level == level))
+        out.push_back(l.msg);
+    return out;
+  }
+  std::size_t count(const std::string& text, int level = 0) const { return matching(text, level).size(); }
+  void clear() { lines_.clear(); }
+
+private:
+  void onLog(const rosgraph_msgs::Log::ConstPtr& msg)
+  {
+    if (msg->name == node_)
+      lines_.push_back(*msg);
+  }
+  std::string node_;
+  ros::Subscriber sub_;
+  std::vector<rosgraph_msgs::Log> lines_;
+};
+
+// Collects every message of a topic, with the name of the node that sent it.
+template <class M>
+class Collector
+{
+public:
+  Collector(ros::NodeHandle& nh, const std::string& topic, unsigned queue = 100)
+  {
+    sub_ = nh.subscribe(topic, queue, &Collector::onMessage, this);
+  }
+  bool connected(unsigned publishers = 1) const { return sub_.getNumPublishers() >= publishers; }
+  const std::vector<M>& messages() const { return messages_; }
+  // The messages sent by one node (its full name, "/name").
+  std::vector<M> from(const std::string& node) const
+  {
+    std::vector<M> out;
+    for (std::size_t i = 0; i < messages_.size(); ++i)
+      if (senders_[i] == node)
+        out.push_back(messages_[i]);
+    return out;
+  }
+  std::size_t size() const { return messages_.size(); }
+  bool empty() const { return messages_.empty(); }
+  const M& last() const { return messages_.back(); }
+  void clear()
+  {
+    messages_.clear();
+    senders_.clear();
+  }
+
+private:
+  void onMessage(const ros::MessageEvent<M const>& event)
+  {
+    messages_.push_back(*event.getConstMessage());
+    senders_.push_back(event.getPublisherName());
+  }
+  ros::Subscriber sub_;
+  std::vector<M> messages_;
+  std::vector<std::string> senders_;
+};
+}  // namespace BenchTest
