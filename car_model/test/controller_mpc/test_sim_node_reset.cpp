@@ -15,8 +15,14 @@
 #include <geometry_msgs/Twist.h>
 #include <natural_spline/natural_cubic_spline.h>
 
+#include "sim_test_support.h"
+
 namespace
 {
+using SimNodeTest::angleDiff;
+using SimNodeTest::spinFor;
+using SimNodeTest::spinUntil;
+
 ros::NodeHandle* gNh = nullptr;
 
 // What the node published, in order of arrival: 'c' "cmd_vel", 'p'
@@ -76,31 +82,6 @@ bool resetService(car_model::simulator_reset::Request& request, car_model::simul
 void publishState(const ros::WallTimerEvent&)
 {
   gStatePub.publish(gSimState);
-}
-
-template <class Done>
-bool spinUntil(Done done, double timeout)
-{
-  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(timeout);
-  while (ros::ok() && !done())
-  {
-    if (ros::WallTime::now() > deadline)
-      return false;
-    ros::spinOnce();
-    ros::WallDuration(0.0005).sleep();
-  }
-  return done();
-}
-
-void spinFor(double seconds)
-{
-  spinUntil([] { return false; }, seconds);
-}
-
-// Angle difference brought into [-pi, pi).
-double angleDiff(double a, double b)
-{
-  return std::fmod(std::fmod(a - b + M_PI, 2.0 * M_PI) + 2.0 * M_PI, 2.0 * M_PI) - M_PI;
 }
 
 TEST(SimNode, WithoutSimulatorItWaitsAndPublishesNothing)
@@ -179,14 +160,10 @@ TEST(SimNode, PublishesOneMessagePerTopicPerTickInOrder)
 
   const double window = 3.0;
   spinFor(window);
-  std::string sequence = gSequence;
-  // Stop at the last whole tick: the window may end inside one.
-  while (!sequence.empty() && sequence.back() != 'q')
-    sequence.pop_back();
-  ASSERT_GE(sequence.size(), 3u * 10u) << "fewer than 10 ticks in " << window << " s";
-  for (std::size_t i = 0; i < sequence.size(); ++i)
-    ASSERT_EQ(sequence[i], "cpq"[i % 3]) << "message " << i << " of \"" << sequence << "\"";
-  const std::size_t ticks = sequence.size() / 3;
+  std::size_t ticks = 0;
+  const std::string fault = SimNodeTest::checkTickRecord(gSequence, 5, &ticks);
+  EXPECT_EQ(fault, "") << "record \"" << gSequence << "\"";
+  ASSERT_GE(ticks, 10u) << "fewer than 10 ticks in " << window << " s";
   ::testing::Test::RecordProperty("ticks_per_second", std::to_string(ticks / window));
   std::printf("ticks per second: %.1f\n", ticks / window);
 
@@ -228,7 +205,37 @@ TEST(SimNode, HeadingOfThreeHalfPiReachesTheControllerAsMinusHalfPi)
     // without folding 3*pi/2 onto -pi/2.
     ASSERT_FALSE(predicted.poses.empty());
     const geometry_msgs::Quaternion& q = predicted.poses[0].orientation;
-    EXPECT_NEAR(2.0 * std::atan2(q.z, q.w), -M_PI / 2.0, 1e-2);
+    ASSERT_NEAR(2.0 * std::atan2(q.z, q.w), -M_PI / 2.0, 1e-2);
+  }
+}
+
+// The record checker itself, on hand-made records.
+TEST(TickRecord, AcceptsDelayedReadingRejectsMissingExtraOrSwappedMessages)
+{
+  struct Case
+  {
+    const char* record;
+    bool passes;
+    std::size_t ticks;
+  };
+  const Case cases[] = {
+    { "", true, 0 },
+    { "cpqcpqcpq", true, 3 },
+    { "cpqccppqqcpq", true, 4 },   // two ticks read at once
+    { "cpqcpqcp", true, 2 },       // cut inside a tick
+    { "cqpcqp", false, 2 },        // predicted before planned
+    { "pcqpcq", false, 2 },        // planned before cmd_vel
+    { "cpqcppqcpqcpq", false, 4 }, // one tick with two planned trajectories
+    { "cpqcqcpq", false, 2 },      // one tick without its planned trajectory
+    { "cpqcpqcpqcpqcpqcpqcpq", true, 7 },
+    { "ccccccccpq", false, 1 },    // counts too far apart
+  };
+  for (const Case& c : cases)
+  {
+    std::size_t ticks = 99;
+    const std::string fault = SimNodeTest::checkTickRecord(c.record, 5, &ticks);
+    EXPECT_EQ(fault.empty(), c.passes) << c.record << ": " << fault;
+    EXPECT_EQ(ticks, c.ticks) << c.record;
   }
 }
 }  // namespace

@@ -122,7 +122,7 @@ int runNode(int argc, char** argv)
   }
   if (!gPlanner.loadPath(track_filename, track_scale))
   {
-    ROS_ERROR("Cannot open track file \"%s\".", track_filename.c_str());
+    ROS_ERROR("Cannot load track file \"%s\".", track_filename.c_str());
     return 1;
   }
   if (gPlanner.waypoints_.size() < 2)
