@@ -69,6 +69,17 @@ c_int update_matrix(CscMatrix* M, const c_float* x_new, const c_int* idx, c_int 
   return 0;
 }
 
+enum class Matrix { kP, kA };
+
+c_int update_matrix_of(OSQPWorkspace* work, Matrix which, const c_float* x_new, const c_int* idx, c_int count) {
+  const char* caller = which == Matrix::kP ? "osqp_update_P" : "osqp_update_A";
+  if (!workspace_ready(work, caller)) return OSQP_WORKSPACE_NOT_INIT_ERROR;
+  UpdateTimer timer(work);
+  DataFlags& f = work->state->flags;
+  if (which == Matrix::kP) return update_matrix(&work->state->P_raw, x_new, idx, count, &f.P_changed, &f.P_invalid, caller);
+  return update_matrix(&work->state->A_raw, x_new, idx, count, &f.A_changed, &f.A_invalid, caller);
+}
+
 // Validates a pair of bound vectors and stores them.
 c_int store_bounds(OSQPWorkspace* work, const c_float* l, const c_float* u, const char* caller) {
   OSQPSolverState* s = work->state;
@@ -140,19 +151,11 @@ c_int osqp_update_upper_bound(OSQPWorkspace* work, const c_float* u_new) {
 }
 
 c_int osqp_update_P(OSQPWorkspace* work, const c_float* Px_new, const c_int* Px_new_idx, c_int P_new_n) {
-  if (!workspace_ready(work, "osqp_update_P")) return OSQP_WORKSPACE_NOT_INIT_ERROR;
-  UpdateTimer timer(work);
-  DataFlags& f = work->state->flags;
-  return update_matrix(&work->state->P_raw, Px_new, Px_new_idx, P_new_n, &f.P_changed, &f.P_invalid,
-                       "osqp_update_P");
+  return update_matrix_of(work, Matrix::kP, Px_new, Px_new_idx, P_new_n);
 }
 
 c_int osqp_update_A(OSQPWorkspace* work, const c_float* Ax_new, const c_int* Ax_new_idx, c_int A_new_n) {
-  if (!workspace_ready(work, "osqp_update_A")) return OSQP_WORKSPACE_NOT_INIT_ERROR;
-  UpdateTimer timer(work);
-  DataFlags& f = work->state->flags;
-  return update_matrix(&work->state->A_raw, Ax_new, Ax_new_idx, A_new_n, &f.A_changed, &f.A_invalid,
-                       "osqp_update_A");
+  return update_matrix_of(work, Matrix::kA, Ax_new, Ax_new_idx, A_new_n);
 }
 
 c_int osqp_update_P_A(OSQPWorkspace* work, const c_float* Px_new, const c_int* Px_new_idx, c_int P_new_n,

@@ -142,19 +142,13 @@ class QPProblem {
 
 // Both controller families use the one implementation under their own names.
 namespace NMPC {
-template <typename T>
-using SparseMatrixElement = qp_layer::SparseMatrixElement<T>;
-template <typename T>
-using SparseMatrix = qp_layer::SparseMatrix<T>;
-template <typename T>
-using QPProblem = qp_layer::QPProblem<T>;
+using qp_layer::QPProblem;
+using qp_layer::SparseMatrix;
+using qp_layer::SparseMatrixElement;
 }  // namespace NMPC
 
 namespace MPC {
-template <typename T>
-using SparseMatrixElement = qp_layer::SparseMatrixElement<T>;
-template <typename T>
-using SparseMatrix = qp_layer::SparseMatrix<T>;
-template <typename T>
-using QPProblem = qp_layer::QPProblem<T>;
+using qp_layer::QPProblem;
+using qp_layer::SparseMatrix;
+using qp_layer::SparseMatrixElement;
 }  // namespace MPC
