@@ -172,6 +172,28 @@ TEST_F(Updates, UpdatesThatDoNotFitAreErrorsAndBlockTheSolve) {
   expect_optimal_for(qp_);
 }
 
+TEST_F(Updates, ExplicitWarmStartAndRhoChange) {
+  ASSERT_EQ(osqp_solve(work_.get()), 0);
+  const std::vector<c_float> x(work_->solution->x, work_->solution->x + qp_.n);
+  const std::vector<c_float> y(work_->solution->y, work_->solution->y + qp_.m);
+  // A second workspace started from that solution needs one check only.
+  SolverData other_data(qp_, true);
+  Workspace other = setup_or_null(&other_data, quiet_settings(1e-5));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(osqp_warm_start(other.get(), x.data(), y.data()), 0);
+  ASSERT_EQ(osqp_solve(other.get()), 0);
+  EXPECT_EQ(other->info->status_val, OSQP_SOLVED);
+  EXPECT_EQ(other->info->iter, 25);
+  // A new rho refactorises at once; the next solve still converges.
+  const long factorisations = numeric(*work_);
+  ASSERT_EQ(osqp_update_rho(work_.get(), 3.0), 0);
+  EXPECT_EQ(numeric(*work_), factorisations + 1);
+  EXPECT_EQ(work_->settings->rho, 3.0);
+  EXPECT_EQ(osqp_update_rho(work_.get(), -1.0), OSQP_DATA_VALIDATION_ERROR);
+  ASSERT_EQ(osqp_solve(work_.get()), 0);
+  expect_optimal_for(qp_);
+}
+
 TEST(UpdatesDeterminism, SameSequenceGivesBitIdenticalResults) {
   std::mt19937 rng(7);
   const DenseQp base = random_feasible_qp(rng, 25, 35, 0.3);
