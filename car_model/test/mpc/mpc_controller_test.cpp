@@ -207,6 +207,22 @@ TEST_F(MpcSimulator, SteersAndAcceleratesTowardsTheReference)
   }
 }
 
+// On a bend of 1 m radius, from on the path or outside it, the car turns with the bend.
+TEST_F(MpcSimulator, SteersIntoTheBend)
+{
+  for (double turn : {1.0, -1.0})
+  {
+    for (double outside : {0.0, 0.05})
+    {
+      SCOPED_TRACE(::testing::Message() << "turn " << turn << " outside " << outside);
+      const MPC::State state{0.0, -turn * outside, 0.0, 2.0, 0.0, 0.0};
+      const MPC::ControlOutput out = solve(state, MpcTest::arcReference(39, 1.0, turn, 2.0));
+      EXPECT_EQ(out.error_code, 0);
+      EXPECT_GT(turn * out.steer, 1e-3);
+    }
+  }
+}
+
 // A sharp demand meets the change bound: beta_0 within max_delta_beta of the
 // slip angle of the measured steering angle, a_0 within max_jerk*dt of accel.
 TEST_F(MpcSimulator, FirstMovesStayWithinTheChangeBounds)

@@ -55,6 +55,19 @@ inline std::vector<PathPlanner::PoseStamped> straightReference(int n, double x0,
   return poses;
 }
 
+// The same along an arc of radius R from the origin, heading 0 there,
+// turning left (turn = 1) or right (turn = -1).
+inline std::vector<PathPlanner::PoseStamped> arcReference(int n, double R, double turn, double v, double dt = 0.01)
+{
+  std::vector<PathPlanner::PoseStamped> poses;
+  for (int j = 0; j < n; ++j)
+  {
+    const double theta = v * (j + 1) * dt / R;
+    poses.push_back({R * std::sin(theta), turn * R * (1.0 - std::cos(theta)), turn * theta, v, (j + 1) * dt});
+  }
+  return poses;
+}
+
 using Positions = std::vector<std::pair<int, int>>;
 
 template <typename Matrix>
