@@ -20,6 +20,8 @@ double pieceSpeed(const CubicPiece& px, const CubicPiece& py, double u)
 
 double pieceArcLength(const CubicPiece& px, const CubicPiece& py, double start, double end)
 {
+  if (end == start)  // the zero-width part at a whole knot
+    return 0.0;
   const double half = (end - start) / 2.0;
   const double mid = (start + end) / 2.0;
   double sum = 0.0;
@@ -46,16 +48,37 @@ double lengthOfSplineLiteral(const NaturalCubicSpline& spline_x, const NaturalCu
   return length;
 }
 
+namespace
+{
+bool hasSteadySpeed(const CubicPiece& px, const CubicPiece& py, double start)
+{
+  const int samples = 16;
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = 0.0;
+  for (int k = 0; k <= samples; ++k)
+  {
+    const double speed = pieceSpeed(px, py, start + static_cast<double>(k) / samples);
+    if (!std::isfinite(speed))
+      return false;
+    lowest = std::min(lowest, speed);
+    highest = std::max(highest, speed);
+  }
+  return highest > 0.0 && lowest >= 0.05 * highest;
+}
+}  // namespace
+
 void ArcLengthTable::build(const NaturalCubicSpline& spline_x, const NaturalCubicSpline& spline_y)
 {
   const std::size_t pieces = std::min(spline_x.pieces().size(), spline_y.pieces().size());
   x_pieces_.assign(spline_x.pieces().begin(), spline_x.pieces().begin() + static_cast<std::ptrdiff_t>(pieces));
   y_pieces_.assign(spline_y.pieces().begin(), spline_y.pieces().begin() + static_cast<std::ptrdiff_t>(pieces));
   cumulative_.assign(pieces + 1, 0.0);
+  steady_speed_.assign(pieces, 0);
   for (std::size_t i = 0; i < pieces; ++i)
   {
     const double start = static_cast<double>(i);
     cumulative_[i + 1] = cumulative_[i] + pieceArcLength(x_pieces_[i], y_pieces_[i], start, start + 1.0);
+    steady_speed_[i] = hasSteadySpeed(x_pieces_[i], y_pieces_[i], start) ? 1 : 0;
   }
 }
 

@@ -1,15 +1,106 @@
 #include "planner_core/look_ahead.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace PathPlanner
 {
-double bisectToArcLength(const ArcLengthFromOrigin& length, double l, double r, double d, double eps)
+namespace
+{
+const int kNewtonSteps = 12;
+const double kNewtonStop = 1e-12;      // relative change of m that ends the Newton steps
+const double kCrossingMargin = 4e-12;  // relative half-width around m* where steps compute the length
+}  // namespace
+
+ArcLengthTarget::ArcLengthTarget(const SplineQueries& queries, double origin, double d)
+  : length_(queries.from(origin)), d_(d)
+{
+  if (queries.method == QueryMethod::Fast && !std::isnan(origin) && !std::isnan(d))
+  {
+    table_ = &queries.table;
+    locateCrossing(origin);
+  }
+}
+
+void ArcLengthTarget::locateCrossing(double origin)
+{
+  const int last = table_->lastPiece();
+  // Smallest J >= origin's piece with L(origin, J + 1) > d; the lengths at
+  // whole knots come from the table.
+  int low = std::min(truncatedPieceIndex(origin, last), last + 1);
+  int high = last + 1;
+  while (low < high)
+  {
+    const int mid = low + (high - low) / 2;
+    if (length_.to(static_cast<double>(mid + 1)) > d_)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  target_piece_ = low;
+  if (target_piece_ > last)
+    return;
+  double a = std::max(origin, static_cast<double>(target_piece_));
+  double b = static_cast<double>(target_piece_ + 1);
+  crossing_low_ = a;  // until a crossing is located, all of J is computed
+  crossing_high_ = b;
+  if (!table_->steadySpeed(target_piece_))
+    return;
+  const double length_a = length_.to(a);
+  const double length_b = length_.to(b);
+  if (!(length_a <= d_ && d_ < length_b))
+    return;
+  const CubicPiece& px = table_->xPiece(target_piece_);
+  const CubicPiece& py = table_->yPiece(target_piece_);
+  double m = a + (d_ - length_a) / (length_b - length_a) * (b - a);
+  for (int step = 0; step < kNewtonSteps; ++step)
+  {
+    const double excess = length_.to(m) - d_;
+    if (excess <= 0.0)
+      a = m;
+    else
+      b = m;
+    const double correction = excess / pieceSpeed(px, py, m);
+    if (std::abs(correction) <= kNewtonStop * std::max(1.0, std::abs(m)))
+    {
+      const double margin = kCrossingMargin * std::max(1.0, std::abs(m));
+      crossing_low_ = std::max(a, m - margin);
+      crossing_high_ = std::min(b, m + margin);
+      return;
+    }
+    m -= correction;
+    if (!(m > a && m < b))  // a step out of the bracket (or no slope): halve it instead
+      m = (a + b) / 2.0;
+  }
+  crossing_low_ = a;  // no convergence: the bracket found so far is computed
+  crossing_high_ = b;
+}
+
+bool ArcLengthTarget::reachedAt(double m) const
+{
+  if (table_ == nullptr || std::isnan(m))
+    return d_ >= length_.to(m);
+  const int last = table_->lastPiece();
+  const int piece = std::min(truncatedPieceIndex(m, last), last);
+  if (piece > target_piece_)
+    return false;
+  if (piece < target_piece_)
+    return table_->steadySpeed(piece) ? true : d_ >= length_.to(m);
+  if (m < crossing_low_)
+    return true;
+  if (m > crossing_high_)
+    return false;
+  return d_ >= length_.to(m);
+}
+
+double bisectToArcLength(const ArcLengthTarget& target, double l, double r, double eps)
 {
   while (r - l > eps)
   {
     const double m = (l + r) / 2.0;
     if (!(m > l && m < r))
       break;
-    if (d >= length.to(m))
+    if (target.reachedAt(m))
       l = m;
     else
       r = m;
@@ -22,6 +113,6 @@ double pointWithFixedDistanceNoWrap(const SplineQueries& queries, double spline_
 {
   if (d < eps)
     return t;
-  return bisectToArcLength(queries.from(t), t, spline_max_t, d, eps);
+  return bisectToArcLength(ArcLengthTarget(queries, t, d), t, spline_max_t, eps);
 }
 }  // namespace PathPlanner

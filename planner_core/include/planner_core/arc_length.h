@@ -41,12 +41,17 @@ public:
   const CubicPiece& yPiece(int i) const { return y_pieces_[static_cast<std::size_t>(i)]; }
   // Sum of the whole pieces 0 .. i-1, i in [0, lastPiece() + 1].
   double cumulative(int i) const { return cumulative_[static_cast<std::size_t>(i)]; }
+  // Whether the speed |(x', y')| of piece i stays within a factor of 20 of
+  // its largest value (sampled): then L(origin, m) rises steadily with m on
+  // the piece, and the look-ahead may locate its crossing by Newton steps.
+  bool steadySpeed(int i) const { return steady_speed_[static_cast<std::size_t>(i)] != 0; }
   double length(double a, double b) const;
 
 private:
   std::vector<CubicPiece> x_pieces_;
   std::vector<CubicPiece> y_pieces_;
   std::vector<double> cumulative_{0.0};
+  std::vector<char> steady_speed_;
 };
 
 // Which arc-length arithmetic a planner's queries use: the table (production)

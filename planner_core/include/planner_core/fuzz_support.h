@@ -1,13 +1,13 @@
 #pragma once
 
 // Helpers of the track-reader fuzz targets: a scratch working folder for the
-// files a load writes, the input as a track file there, and console output
-// silenced around a call.
+// files a load writes and the input as a track file there.
+
+#include "planner_core/silenced_console.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -42,38 +42,6 @@ inline const std::string& writeTrackFile(const uint8_t* data, size_t size)
   }
   return path;
 }
-
-// Standard output and error go to /dev/null while it lives.
-class SilencedConsole
-{
-public:
-  SilencedConsole()
-  {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    saved_out_ = dup(1);
-    saved_err_ = dup(2);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    close(null_fd);
-  }
-  ~SilencedConsole()
-  {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(saved_out_, 1);
-    dup2(saved_err_, 2);
-    close(saved_out_);
-    close(saved_err_);
-  }
-  SilencedConsole(const SilencedConsole&) = delete;
-  SilencedConsole& operator=(const SilencedConsole&) = delete;
-
-private:
-  int saved_out_;
-  int saved_err_;
-};
 
 // Ends the run as a finding when a property does not hold.
 inline void require(bool holds, const char* what)

@@ -103,7 +103,7 @@ double Planner::pointWithFixedDistance(double t, double d, double eps) const
     origin = 0.0;
     l = 0.0;
   }
-  return bisectToArcLength(queries().from(origin), l, spline_max_t_, d, eps);
+  return bisectToArcLength(ArcLengthTarget(queries(), origin, d), l, spline_max_t_, eps);
 }
 
 double Planner::maxCurvature(double l, double r, double numerical_eps) const
