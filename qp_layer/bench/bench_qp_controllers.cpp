@@ -30,10 +30,16 @@ constexpr double kTickDt = 0.02;  // 50 Hz
 struct SolveStats {
   std::vector<double> micros;
   long iterations = 0, solved = 0, inaccurate = 0, primal_infeasible = 0, max_iter = 0, other = 0;
+  // Iteration count of every solve, one list per run: equal lists show that
+  // the same data gave the same iterates.
+  std::vector<std::vector<long>> runs;
+
+  void start_run() { runs.emplace_back(); }
 
   void record(const OSQPWorkspace& work, double us) {
     micros.push_back(us);
     iterations += work.info->iter;
+    runs.back().push_back(static_cast<long>(work.info->iter));
     switch (work.info->status_val) {
       case OSQP_SOLVED: ++solved; break;
       case OSQP_SOLVED_INACCURATE: ++inaccurate; break;
@@ -96,6 +102,9 @@ void report(benchmark::State& bench, SolveStats* stats) {
   bench.counters["prim_infeas"] = static_cast<double>(stats->primal_infeasible);
   bench.counters["max_iter"] = static_cast<double>(stats->max_iter);
   bench.counters["other"] = static_cast<double>(stats->other);
+  bool identical = true;
+  for (const auto& run : stats->runs) identical = identical && run == stats->runs.front();
+  bench.counters["runs_identical"] = identical ? 1.0 : 0.0;
 }
 
 // The car of the on-vehicle node: kinematic single-track motion at the
@@ -124,6 +133,7 @@ void run_nmpc(benchmark::State& bench, double constant_speed) {
   SolveStats stats;
   for (auto _ : bench) {
     qp_layer::QPProblem<double> qp;
+    stats.start_run();
     std::mt19937 noise_rng(11);
     std::normal_distribution<double> noise(0.0, 0.005);
     PathErrorCar car;
@@ -171,6 +181,7 @@ void BM_qp_mpc_200x240_v2(benchmark::State& bench) {
   SolveStats stats;
   for (auto _ : bench) {
     qp_layer::QPProblem<double> qp;
+    stats.start_run();
     qp_bench::KinematicState car{0.0, 0.02, 0.0, 0.0, 0.0, 0.0};
     double s = 0.0;
     for (int tick = 0; tick < kTicks; ++tick) {
