@@ -105,7 +105,7 @@ double jumpGuard(double steer, double last_steer, double* reject_count)
 
 void GoalTest::observe(double nearest_t)
 {
-  if (std::isfinite(nearest_t) && nearest_t > progress_t_)
+  if (std::isfinite(nearest_t) && nearest_t > progress_t_ && nearest_t <= progress_t_ + kProgressStep)
     progress_t_ = nearest_t;
 }
 

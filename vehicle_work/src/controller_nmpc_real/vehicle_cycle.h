@@ -18,6 +18,7 @@ constexpr double kSteerRangeLimit = kPi / 2;  // rad, range guard
 constexpr double kSteerJumpLimit = kPi / 3;   // rad, jump guard
 constexpr double kGoalDistance = 1.2;         // m, from the model pose to the track's end
 constexpr double kGoalProgress = 0.9;         // of spline_max_t_, see GoalTest
+constexpr double kProgressStep = 5.0;         // knots, largest advance of the progress in one tick
 
 // The controller configuration of the car.
 struct Configuration
@@ -60,10 +61,17 @@ double rangeGuard(double steer, double last_steer, bool* corrected);
 double jumpGuard(double steer, double last_steer, double* reject_count);
 
 // The end of the track counts as reached once the model pose is within
-// 1.2 m of it and the car has come along the track: the largest
-// nearest-point parameter seen has passed 90 % of the track's range.
-// Without the second condition a car that has left the track and wanders
-// near its end would end the run as a success.
+// 1.2 m of it and the car has come along the track: its progress has passed
+// 90 % of the track's parameter range. Without the second condition a car
+// that has left the track and wanders near its end would end the run as a
+// success.
+//
+// The progress is the nearest-point parameter, followed only while it moves
+// on smoothly: a parameter more than kProgressStep knots ahead of the
+// progress so far is a jump to another part of the track, not progress. On
+// a lap whose end lies near its start, a car that turns back at the start
+// comes near the end at once; the largest parameter seen would count that as
+// the whole lap.
 class GoalTest
 {
 public:

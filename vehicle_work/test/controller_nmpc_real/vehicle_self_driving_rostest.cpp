@@ -98,11 +98,13 @@ TEST(VehicleSelfDriving, DrivesAlongTheTrackToTheGoalAndEnds)
   // the model's value is taken at, lies 3 m ahead, and the car turns into
   // every bend about 3 m early and comes out of it late; with the steering
   // weighed against the errors it does not fully close the gap inside the
-  // bend either. Measured on this track (deterministic: the noise is seeded
-  // and nothing else reaches the node): rms 0.30 m, largest 0.66 m, on the
-  // straight before the third bend. The bound leaves room for the solver's
-  // tolerance and fails a car that leaves the lap (its bends have 3.7 m
-  // radius, its straights lie 7.7 m and 11 m apart).
+  // bend either. Measured on this track (the same in every run of one build:
+  // the noise is seeded and nothing else reaches the node; builds of the
+  // solver that differ in their rounding moved it by a few centimetres):
+  // rms 0.29 to 0.30 m, largest 0.63 to 0.66 m, on the straight before the
+  // third bend. The bound leaves room for such changes and fails a car that
+  // leaves the lap (its bends have 3.7 m radius, its straights lie 7.7 m and
+  // 11 m apart).
   EXPECT_LT(largest, 0.8);
 
   // Warnings: the first tick has no speed (the car stands, no feedback), so
