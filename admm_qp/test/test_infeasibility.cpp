@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace qp_test;
@@ -89,6 +90,39 @@ TEST(Infeasibility, IterationLimitKeepsTheLastIterate) {
   EXPECT_EQ(work->info->status_val, OSQP_MAX_ITER_REACHED) << work->info->status;
   EXPECT_STREQ(work->info->status, "maximum iterations reached");
   for (c_int j = 0; j < qp.n; ++j) EXPECT_TRUE(std::isfinite(work->solution->x[j]));
+}
+
+TEST(Infeasibility, IterationLimitNearTheToleranceGivesSolvedInaccurate) {
+  // Along one run the residuals shrink; stopping at successive termination
+  // checks must pass through "solved inaccurate" (within ten times the
+  // tolerances) before "solved", with a finite answer close to the optimum.
+  std::mt19937 rng(21);
+  const DenseQp qp = random_feasible_qp(rng, 40, 60, 0.2);
+  SolverData data(qp);
+  std::vector<c_int> statuses;
+  double solved_objective = 0.0, inaccurate_objective = 0.0;
+  for (c_int limit = 25; limit <= 4000; limit += 25) {
+    OSQPSettings settings = quiet_settings(1e-7);
+    settings.max_iter = limit;
+    Workspace work = setup_or_null(&data, settings);
+    ASSERT_TRUE(work);
+    ASSERT_EQ(osqp_solve(work.get()), 0);
+    statuses.push_back(work->info->status_val);
+    if (work->info->status_val == OSQP_SOLVED_INACCURATE) {
+      EXPECT_STREQ(work->info->status, "solved inaccurate");
+      for (c_int j = 0; j < qp.n; ++j) ASSERT_TRUE(std::isfinite(work->solution->x[j]));
+      inaccurate_objective = work->info->obj_val;
+    }
+    if (work->info->status_val == OSQP_SOLVED) {
+      solved_objective = work->info->obj_val;
+      break;
+    }
+  }
+  ASSERT_EQ(statuses.back(), OSQP_SOLVED);
+  const auto first_inaccurate = std::find(statuses.begin(), statuses.end(), OSQP_SOLVED_INACCURATE);
+  ASSERT_NE(first_inaccurate, statuses.end());
+  for (auto it = statuses.begin(); it != first_inaccurate; ++it) EXPECT_EQ(*it, OSQP_MAX_ITER_REACHED);
+  EXPECT_NEAR(inaccurate_objective, solved_objective, 1e-3 * (1 + std::fabs(solved_objective)));
 }
 
 }  // namespace
