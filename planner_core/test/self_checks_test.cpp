@@ -1,6 +1,7 @@
 #include "planner_core/arc_length.h"
 #include "planner_core/look_ahead.h"
 #include "planner_core/sample_tracks.h"
+#include "planner_core/self_check_report.h"
 #include "planner_core/self_checks.h"
 
 #include <gtest/gtest.h>
@@ -62,15 +63,6 @@ std::string runAndCapture(const SelfCheckSubject& subject, bool* passed)
   std::fclose(f);
   return text;
 }
-
-std::vector<std::string> lines(const std::string& text)
-{
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    out.push_back(text.substr(start, end - start));
-  return out;
-}
 }  // namespace
 
 TEST(RandomFloat, StaysInTheHalfOpenUnitInterval)
@@ -92,27 +84,20 @@ TEST(SelfChecks, ASmoothTrackPassesWithTheFourLinesInOrder)
 {
   const Subject track(sample_tracks::wavyLoop(12, 5.0));
   bool passed = false;
-  const std::vector<std::string> out = lines(runAndCapture(track.checks(), &passed));
+  const std::string text = runAndCapture(track.checks(), &passed);
   EXPECT_TRUE(passed);
-  ASSERT_EQ(4u, out.size());
-  EXPECT_EQ("PathPlanner Tests begin.", out[0]);
-  double per_call = -1, error = -1;
-  EXPECT_EQ(1, std::sscanf(out[1].c_str(), "[OK] Spline length, %lf msec/call.", &per_call)) << out[1];
-  EXPECT_GE(per_call, 0.0);
-  EXPECT_EQ(2, std::sscanf(out[2].c_str(), "[OK] Spline point, max error = %lf, %lf msec/call.", &error, &per_call))
-      << out[2];
-  EXPECT_LT(error, 0.05);  // the 0.01 scan of this subject
-  EXPECT_EQ(2, std::sscanf(out[3].c_str(), "[OK] Point with distance, max error = %lf, %lf msec/call.", &error,
-                           &per_call))
-      << out[3];
-  EXPECT_LT(error, 1e-6);
+  const SelfCheckReport report = readSelfCheckReport(text);
+  ASSERT_TRUE(report.complete) << text;
+  EXPECT_GE(report.length_msec_per_call, 0.0);
+  EXPECT_LT(report.point_max_error, 0.05);  // the 0.01 scan of this subject
+  EXPECT_LT(report.distance_max_error, 1e-6);
 }
 
 TEST(SelfChecks, CoincidentPointsFailTheLengthCheckAndStopThere)
 {
   const Subject track(std::vector<geometry_msgs::Point>(5, sample_tracks::point(1, 1)));
   bool passed = true;
-  const std::vector<std::string> out = lines(runAndCapture(track.checks(), &passed));
+  const std::vector<std::string> out = readSelfCheckReport(runAndCapture(track.checks(), &passed)).lines;
   EXPECT_FALSE(passed);
   ASSERT_EQ(2u, out.size());
   EXPECT_EQ("PathPlanner Tests begin.", out[0]);
@@ -132,7 +117,7 @@ TEST(SelfChecks, ALookAheadBehindItsStartFailsTheDistanceCheck)
   SelfCheckSubject s = track.checks();
   s.point_with_distance = [](double t, double, double) { return t - 0.5; };
   bool passed = true;
-  const std::vector<std::string> out = lines(runAndCapture(s, &passed));
+  const std::vector<std::string> out = readSelfCheckReport(runAndCapture(s, &passed)).lines;
   EXPECT_FALSE(passed);
   ASSERT_EQ(4u, out.size());
   EXPECT_EQ("PathPlanner test failed: t_next >= t", out[3]);

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <planner_core/sample_tracks.h>
+#include <planner_core/self_check_report.h>
 
 #include <cmath>
 #include <random>
-#include <sstream>
 
 namespace PathPlanner
 {
@@ -154,19 +154,11 @@ TEST(CarSelfChecks, PassOnTheSelfCheckTrackWithTheFourLines)
   testing::internal::CaptureStderr();
   planner.runTests();
   const std::string err = testing::internal::GetCapturedStderr();
-  std::istringstream lines(err);
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);)
-    got.push_back(line);
-  ASSERT_EQ(4u, got.size()) << err;
-  EXPECT_EQ("PathPlanner Tests begin.", got[0]);
-  EXPECT_EQ(0u, got[1].find("[OK] Spline length, "));
-  double error = -1, per_call = -1;
-  ASSERT_EQ(2, std::sscanf(got[2].c_str(), "[OK] Spline point, max error = %lf, %lf msec/call.", &error, &per_call));
-  EXPECT_LT(error, 1e-4);  // far below the vehicle_work build's scan step
-  ASSERT_EQ(2, std::sscanf(got[3].c_str(), "[OK] Point with distance, max error = %lf, %lf msec/call.", &error,
-                           &per_call));
-  EXPECT_LT(error, 1e-6);
+  const SelfCheckReport report = readSelfCheckReport(err);
+  ASSERT_TRUE(report.complete) << err;
+  EXPECT_GE(report.length_msec_per_call, 0.0);
+  EXPECT_LT(report.point_max_error, 1e-4);  // far below the vehicle_work build's scan step
+  EXPECT_LT(report.distance_max_error, 1e-6);
 }
 
 TEST(CarSelfChecks, CoincidentPointsEndTheProgramWithAFailure)

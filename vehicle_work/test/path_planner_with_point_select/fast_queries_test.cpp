@@ -3,8 +3,9 @@
 // parameters within the bisection tolerance, on several tracks.
 #include "planner_test_support.h"
 
+#include <planner_core/self_check_report.h>
+
 #include <random>
-#include <sstream>
 
 namespace PathPlanner
 {
@@ -168,21 +169,12 @@ TEST(VehicleSelfChecks, PassOnTheLabTrackWithTheFourLines)
   testing::internal::CaptureStderr();
   planner.runTests();
   const std::string err = testing::internal::GetCapturedStderr();
-  std::istringstream lines(err);
-  std::string line;
-  std::vector<std::string> got;
-  while (std::getline(lines, line))
-    got.push_back(line);
-  ASSERT_EQ(4u, got.size()) << err;
-  EXPECT_EQ("PathPlanner Tests begin.", got[0]);
-  EXPECT_EQ(0u, got[1].find("[OK] Spline length, "));
-  double error = -1, per_call = -1;
-  ASSERT_EQ(2, std::sscanf(got[2].c_str(), "[OK] Spline point, max error = %lf, %lf msec/call.", &error, &per_call));
-  EXPECT_GT(error, 0.0);  // the 0.01 scan step shows
-  EXPECT_LT(error, 0.1);
-  ASSERT_EQ(2, std::sscanf(got[3].c_str(), "[OK] Point with distance, max error = %lf, %lf msec/call.", &error,
-                           &per_call));
-  EXPECT_LT(error, 1e-6);
+  const SelfCheckReport report = readSelfCheckReport(err);
+  ASSERT_TRUE(report.complete) << err;
+  EXPECT_GE(report.length_msec_per_call, 0.0);
+  EXPECT_GT(report.point_max_error, 0.0);  // the 0.01 scan step shows
+  EXPECT_LT(report.point_max_error, 0.1);
+  EXPECT_LT(report.distance_max_error, 1e-6);
 }
 
 TEST(VehicleSelfChecks, CoincidentPointsEndTheProgramWithAFailure)
