@@ -164,6 +164,7 @@ extern "C" c_int osqp_solve(OSQPWorkspace* work) {
   }
   OSQPSolverState* s = work->state;
   s->solve_start = std::chrono::steady_clock::now();
+  if (s->clear_update_time) work->info->update_time = 0.0;  // no update since the last solve
   reset_info(work->info);
   const bool verbose = work->settings->verbose != 0;
   if (s->flags.any_invalid()) {
