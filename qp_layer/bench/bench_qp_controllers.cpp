@@ -29,6 +29,7 @@ constexpr double kTickDt = 0.02;  // 50 Hz
 
 struct SolveStats {
   std::vector<double> micros;
+  double setup_micros = 0.0;  // first solves (setup included), summed over runs
   long iterations = 0, solved = 0, inaccurate = 0, primal_infeasible = 0, max_iter = 0, other = 0;
   // Iteration count of every solve, one list per run: equal lists show that
   // the same data gave the same iterates.
@@ -68,8 +69,12 @@ OSQPSolution* first_solve(qp_layer::QPProblem<double>* qp, int* code) {
 
 OSQPSolution* timed_solve(qp_layer::QPProblem<double>* qp, int tick, SolveStats* stats) {
   int code = 0;
-  if (tick == 0) return first_solve(qp, &code);
   const auto start = std::chrono::steady_clock::now();
+  if (tick == 0) {
+    OSQPSolution* sol = first_solve(qp, &code);
+    stats->setup_micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    return sol;
+  }
   OSQPSolution* sol = qp->solve(&code);
   const auto stop = std::chrono::steady_clock::now();
   stats->record(*qp->osqp_workspace_, std::chrono::duration<double, std::micro>(stop - start).count());
@@ -97,6 +102,7 @@ void report(benchmark::State& bench, SolveStats* stats) {
   bench.counters["median_us"] = t[t.size() / 2];
   bench.counters["p99_us"] = t[static_cast<std::size_t>(0.99 * (n - 1))];
   bench.counters["iters"] = static_cast<double>(stats->iterations) / n;
+  bench.counters["setup_us"] = stats->setup_micros / static_cast<double>(stats->runs.size());
   bench.counters["solved"] = static_cast<double>(stats->solved);
   bench.counters["inaccurate"] = static_cast<double>(stats->inaccurate);
   bench.counters["prim_infeas"] = static_cast<double>(stats->primal_infeasible);
