@@ -48,9 +48,22 @@ class CarSimNodeTest : public ::testing::Test {
     cmd_pub_.publish(t);
   }
 
+  // The first state published after the messages already under way.
   car_model::car_state next() {
+    idleFor(0.05);
     const int n = state_.count;
     EXPECT_TRUE(spinUntil([&] { return state_.count > n; }, 2.0));
+    return *state_.msg;
+  }
+
+  // Waits for a state at the pose (x, y, phi) and returns it.
+  car_model::car_state stateAt(double x, double y, double phi) {
+    EXPECT_TRUE(spinUntil(
+        [&] {
+          return state_.msg->x == x && state_.msg->y == y && std::fabs(state_.msg->phi - phi) < 1e-12;
+        },
+        2.0))
+        << "no car_state at (" << x << ", " << y << ", " << phi << ")";
     return *state_.msg;
   }
 
@@ -67,15 +80,15 @@ double speedOf(const car_model::car_state& s) { return std::hypot(s.v_x, s.v_y);
 
 TEST_F(CarSimNodeTest, ResetPlacesTheCarAtRest) {
   ASSERT_TRUE(reset(1.0, -2.0, 0.5));
-  car_model::car_state s = next();
-  EXPECT_DOUBLE_EQ(s.x, 1.0);
-  EXPECT_DOUBLE_EQ(s.y, -2.0);
-  EXPECT_DOUBLE_EQ(s.phi, 0.5);
+  car_model::car_state s = stateAt(1.0, -2.0, 0.5);
   EXPECT_EQ(s.v_x, 0.0);
   EXPECT_EQ(s.r, 0.0);
+  s = next();  // and it stays there
+  EXPECT_EQ(s.x, 1.0);
+  EXPECT_EQ(s.y, -2.0);
   // A heading of 3 pi / 2 is reported as -pi / 2.
   ASSERT_TRUE(reset(3.0, 4.0, 1.5 * M_PI));
-  EXPECT_NEAR(next().phi, -0.5 * M_PI, 1e-12);
+  stateAt(3.0, 4.0, -0.5 * M_PI);
   // A pose that is not finite is refused and the car stays.
   EXPECT_FALSE(reset(std::nan(""), 0.0, 0.0));
   EXPECT_FALSE(reset(0.0, 0.0, std::numeric_limits<double>::infinity()));
@@ -93,7 +106,10 @@ TEST_F(CarSimNodeTest, AccelerationCommandsMoveTheCarAndGarbageIsIgnored) {
   EXPECT_NEAR(std::atan2(s1.y + 2.0, s1.x - 1.0), 0.5, 1e-9);
   EXPECT_NEAR(std::hypot(s1.x - 1.0, s1.y + 2.0), 0.5 * s1.v_x * s1.v_x, 0.05);
 
-  // Cruise (zero acceleration) with garbage between the good commands.
+  // Cruise (zero acceleration), then the same with garbage between the good
+  // commands: none of it, not even half of a message, may change the speed.
+  repeatFor(0.2, [&] { command(0.0, 0.0); });
+  const car_model::car_state cruise = next();
   const double inf = std::numeric_limits<double>::infinity();
   repeatFor(0.5, [&] {
     command(std::nan(""), 0.0);
@@ -102,8 +118,9 @@ TEST_F(CarSimNodeTest, AccelerationCommandsMoveTheCarAndGarbageIsIgnored) {
     command(500.0, 0.0);
   });
   const car_model::car_state s2 = next();
-  EXPECT_NEAR(speedOf(s2), speedOf(s1), 0.01);
-  EXPECT_TRUE(std::isfinite(s2.x) && std::isfinite(s2.y) && std::isfinite(s2.phi));
+  EXPECT_NEAR(speedOf(s2), speedOf(cruise), 1e-9);
+  EXPECT_EQ(s2.v_y, 0.0);
+  EXPECT_NEAR(std::atan2(s2.y + 2.0, s2.x - 1.0), 0.5, 1e-9);
 
   // Steering left turns the heading up.
   repeatFor(0.5, [&] { command(0.0, 0.3); });

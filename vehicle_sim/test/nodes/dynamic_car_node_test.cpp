@@ -77,8 +77,10 @@ class DynamicCarNodeTest : public ::testing::Test {
     });
   }
 
-  // Pose after the next full set of pose messages.
+  // Pose after the next full set of pose messages published after the ones
+  // already under way.
   Pose pose() {
+    idleFor(0.05);
     const int x0 = x_.count, y0 = y_.count, yaw0 = yaw_.count;
     EXPECT_TRUE(spinUntil(
         [&] { return x_.count > x0 && y_.count > y0 && yaw_.count > yaw0; }, 2.0));
