@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <nav_msgs/Odometry.h>
+#include <nav_msgs/Path.h>
 #include <ros/package.h>
 #include <ros/ros.h>
 #include <rosgraph_msgs/Log.h>
@@ -41,6 +42,7 @@ std::vector<float> gSteering, gSpeed;
 ros::WallTime gFirstCommand;
 bool gCommanded = false;
 std::vector<rosgraph_msgs::Log> gLog;
+std::size_t gPaths = 0, gShortestPath = 1000, gLongestPath = 0;
 
 void stateCallback(const nav_msgs::Odometry::ConstPtr& m)
 {
@@ -64,6 +66,12 @@ void speedCallback(const std_msgs::Float32::ConstPtr& m)
 {
   noteCommand();
   gSpeed.push_back(m->data);
+}
+void pathCallback(const nav_msgs::Path::ConstPtr& m)
+{
+  ++gPaths;
+  gShortestPath = std::min(gShortestPath, m->poses.size());
+  gLongestPath = std::max(gLongestPath, m->poses.size());
 }
 void logCallback(const rosgraph_msgs::Log::ConstPtr& m)
 {
@@ -123,6 +131,7 @@ TEST(BenchClosedLoop, DrivesTestC)
   ros::Subscriber steer_sub = nh.subscribe("/steering_angle", 100, steerCallback);
   ros::Subscriber speed_sub = nh.subscribe("/velocity_command", 100, speedCallback);
   ros::Subscriber log_sub = nh.subscribe("/rosout", 1000, logCallback);
+  ros::Subscriber path_sub = nh.subscribe("/mpc/path_input", 10, pathCallback);
 
   ASSERT_TRUE(spinUntil([&] { return gCommanded; }, 30.0)) << "no command reached the bench";
 
@@ -184,6 +193,11 @@ TEST(BenchClosedLoop, DrivesTestC)
               length);
   std::printf("[bench report] commands: %zu steering, %zu speed; largest |steering| %.4f rad\n", gSteering.size(),
               gSpeed.size(), static_cast<double>(largest_steer));
+  // The path holds 10 - target_index poses: its length tells how far the
+  // pure-pursuit target has moved along the trajectory.
+  std::printf("[bench report] paths: %zu, %zu to %zu poses (target_index up to %d); %zu out-of-bounds warnings\n",
+              gPaths, gShortestPath, gLongestPath, gPaths ? static_cast<int>(10 - gShortestPath) : -1,
+              logCount(kPursuit, "target_index is out of track bounds"));
   if (nmpc)
     std::printf("[bench report] NMPC warnings: %zu 'No valid track', %zu 'no finite steering answer'\n",
                 logCount(kNmpc, "No valid track from /mpc/path_input"),

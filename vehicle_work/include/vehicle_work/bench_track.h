@@ -1,11 +1,14 @@
 #pragma once
-// Default track file of the bench nodes: test_c.txt in the track folder.
-// The folder is a build-time setting; left empty it is the package's own
-// tracks/ folder, found where the package is installed at run time.
+// The track of the bench nodes. Its default file is test_c.txt in the track
+// folder, a build-time setting; left empty it is the package's own tracks/
+// folder, found where the package is installed at run time.
 
 #include <string>
 
 #include <ros/package.h>
+#include <ros/ros.h>
+
+#include <vehicle_work/path_planner.h>
 
 namespace BenchTrack
 {
@@ -13,5 +16,25 @@ inline std::string defaultTrackFile(const std::string& track_dir)
 {
   const std::string dir = track_dir.empty() ? ros::package::getPath("vehicle_work") + "/tracks" : track_dir;
   return dir + "/test_c.txt";
+}
+
+// Reads the private parameter track_filename (default: defaultTrackFile),
+// appends v_target to the planner's speed-limit table, so that it stands at
+// index 0 ahead of the entries the load computes, and loads the track at
+// scale 1. The goal test needs the end of a loaded track, so a file that
+// cannot be opened or holds no point pair is an error naming the file: false.
+inline bool loadTrack(const ros::NodeHandle& private_nh, const std::string& track_dir, double v_target,
+                      PathPlanner::Planner* planner)
+{
+  std::string track_filename;
+  private_nh.param<std::string>("track_filename", track_filename, defaultTrackFile(track_dir));
+  planner->speed_limit_.push_back(v_target);
+  if (!planner->loadPath(track_filename, 1.0) || planner->waypoints_.empty())
+  {
+    ROS_ERROR("Cannot load the track file \"%s\" (missing, unreadable or without a point pair).",
+              track_filename.c_str());
+    return false;
+  }
+  return true;
 }
 }  // namespace BenchTrack

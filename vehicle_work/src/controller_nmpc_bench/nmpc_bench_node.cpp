@@ -126,19 +126,8 @@ int main(int argc, char** argv)
   ros::Duration(kStartupPause).sleep();
 
   ros::NodeHandle private_nh("~");
-  std::string track_filename;
-  private_nh.param<std::string>("track_filename", track_filename,
-                                BenchTrack::defaultTrackFile(VEHICLE_WORK_TRACK_DIR));
-
-  gPlanner.speed_limit_.push_back(v_target);
-  // The goal test needs the end of a loaded track: without one the node
-  // cannot do its job.
-  if (!gPlanner.loadPath(track_filename, 1.0) || gPlanner.waypoints_.empty())
-  {
-    ROS_ERROR("Cannot load the track file \"%s\" (missing, unreadable or without a point pair).",
-              track_filename.c_str());
+  if (!BenchTrack::loadTrack(private_nh, VEHICLE_WORK_TRACK_DIR, v_target, &gPlanner))
     return 1;
-  }
 
   initializeNMPC();
   ROS_INFO("NMPC control online");
