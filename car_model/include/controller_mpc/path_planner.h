@@ -6,6 +6,7 @@
 
 #include <geometry_msgs/Point.h>
 #include <natural_spline/natural_cubic_spline.h>
+#include <controller_mpc/path_planner_piece_boxes.h>
 #include <planner_core/arc_length.h>
 #include <planner_core/pose_stamped.h>
 
@@ -60,13 +61,35 @@ public:
   natural_spline::NaturalCubicSpline spline_y_;
   double spline_max_t_;
 
-  // Fast (default) or reference arc-length arithmetic; both give the same
-  // answers (the look-ahead within eps).
+  // Fast (default) or reference arithmetic for the nearest point, arc
+  // length and look-ahead; both give the same answers (the look-ahead within
+  // eps). The fast nearest point skips the pieces whose box lies farther
+  // than the best candidate so far.
   QueryMethod query_method_;
 
 private:
   SplineQueries queries() const { return SplineQueries{spline_x_, spline_y_, arc_length_table_, query_method_}; }
+  // Pieces 0 .. searchedPieces()-1 are searched (segment < spline_max_t_).
+  std::size_t searchedPieces() const;
+  // The nearest candidate so far and where it came from; among equal
+  // distances the earlier (segment, index) wins, as in a search that visits
+  // the pieces in order and takes only strictly nearer candidates.
+  struct NearestSoFar
+  {
+    double dist_2;
+    double t;
+    std::size_t segment;
+    std::size_t index;
+    bool found;
+    void offer(double dist_2_candidate, double t_candidate, std::size_t segment_candidate,
+               std::size_t index_candidate);
+  };
+  // Solves piece `segment` and offers its candidates to `best`.
+  void offerSegment(std::size_t segment, double x, double y, double eps, std::vector<double>* candidates,
+                    NearestSoFar* best) const;
 
-  ArcLengthTable arc_length_table_;  // rebuilt with the splines
+  // Rebuilt with the splines.
+  ArcLengthTable arc_length_table_;
+  PieceBoxes piece_boxes_;
 };
 }  // namespace PathPlanner

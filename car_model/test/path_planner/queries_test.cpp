@@ -124,6 +124,47 @@ TEST(CarNearestPoint, RecoversPointsOnTheSelfCheckTrack)
   EXPECT_LT(worst, 1e-3);
 }
 
+// The pruned search solves fewer pieces but must pick the very same
+// candidate as the search over every piece.
+TEST(CarFastQueries, NearestPointEqualsTheFullSearchExactly)
+{
+  const std::vector<std::vector<geometry_msgs::Point>> tracks{
+      selfCheckTrack().waypoints_, sample_tracks::randomWalk(200, 8), sample_tracks::wavyLoop(200, 20.0),
+      sample_tracks::straightLine(4), std::vector<geometry_msgs::Point>(5, sample_tracks::point(2, 2))};
+  for (std::size_t k = 0; k < tracks.size(); ++k)
+  {
+    const Planner fast = plannerThrough(tracks[k], QueryMethod::Fast);
+    const Planner literal = plannerThrough(tracks[k], QueryMethod::Literal);
+    double min_x = 1e300, max_x = -1e300, min_y = 1e300, max_y = -1e300;
+    for (const auto& w : tracks[k])
+    {
+      min_x = std::min(min_x, w.x), max_x = std::max(max_x, w.x);
+      min_y = std::min(min_y, w.y), max_y = std::max(max_y, w.y);
+    }
+    const double margin = 0.3 * std::max(1.0, std::max(max_x - min_x, max_y - min_y));
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> ux(min_x - margin, max_x + margin), uy(min_y - margin, max_y + margin),
+        ut(0.0, fast.spline_max_t_), near(-0.3, 0.3);
+    int mismatches = 0;
+    for (int i = 0; i < 600; ++i)
+    {
+      double x = ux(rng), y = uy(rng);
+      if (i % 2 == 1)  // near the track
+      {
+        const double t = ut(rng);
+        x = fast.spline_x_(t) + near(rng);
+        y = fast.spline_y_(t) + near(rng);
+      }
+      const double a = fast.nearestPointOnSpline(x, y, 1e-8);
+      const double b = literal.nearestPointOnSpline(x, y, 1e-8);
+      if (a != b && ++mismatches <= 5)
+        ADD_FAILURE() << "track " << k << " query (" << x << ", " << y << "): pruned " << a << ", full " << b;
+    }
+    EXPECT_EQ(0, mismatches) << "track " << k;
+    EXPECT_EQ(literal.nearestPointOnSpline(NAN, 0, 1e-8), fast.nearestPointOnSpline(NAN, 0, 1e-8));
+  }
+}
+
 TEST(CarFastQueries, AgreeWithTheReferenceOnTheSelfCheckTrackAndARandomWalk)
 {
   for (const auto& waypoints : {selfCheckTrack().waypoints_, sample_tracks::randomWalk(200, 8)})

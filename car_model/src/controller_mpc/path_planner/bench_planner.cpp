@@ -1,6 +1,6 @@
-// The car_model planner build on a 200-knot track: exact nearest point (one
-// method only), arc length, look-ahead and getPath, reference against
-// production queries.
+// The car_model planner build on a 200-knot track: exact nearest point (every
+// piece solved, or the pieces whose box could hold it), arc length,
+// look-ahead and getPath, reference against production queries.
 #include <controller_mpc/path_planner.h>
 
 #include <planner_core/planner_bench_workloads.h>
@@ -22,8 +22,7 @@ Planner makePlanner(QueryMethod method)
 
 int main(int argc, char** argv)
 {
-  benchmark::RegisterBenchmark("BM_nearestPointOnSpline_quintic_200knots", bench::nearestPoint<Planner>, makePlanner,
-                               QueryMethod::Fast);
+  bench::registerPair<Planner>("BM_nearestPointOnSpline_quintic_200knots", bench::nearestPoint<Planner>, makePlanner);
   bench::registerPair<Planner>("BM_lengthOfSpline_200knots", bench::arcLength<Planner>, makePlanner);
   bench::registerPair<Planner>("BM_pointWithFixedDistance_200knots", bench::lookAhead<Planner>, makePlanner);
   bench::registerPair<Planner>("BM_getPath_n10_200knots", bench::getPath<Planner>, makePlanner);

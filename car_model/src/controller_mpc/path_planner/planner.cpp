@@ -43,6 +43,7 @@ void Planner::computeSplineWithPoints()
   if (!buildSplinesFromWaypoints(waypoints_, &spline_x_, &spline_y_, &spline_max_t_))
     return;
   arc_length_table_.build(spline_x_, spline_y_);
+  piece_boxes_.build(spline_x_, spline_y_);
 }
 
 double Planner::lengthOfSpline(double a, double b) const
