@@ -137,10 +137,13 @@ do_demo() {
 }
 
 do_bench() {
-  local dir="$BUILD_DIR-release"
+  local dir="$BUILD_DIR-release" status=0
   EXTRA_CMAKE_ARGS=("-DBUILD_BENCHMARKS=ON")
-  BUILD_TYPE=Release do_build "$dir" || return 1
-  /usr/bin/python3 "$ROOT/tools/run/bench_report.py" "$dir" "$@"
+  # A package that does not build must not hide the figures of the others.
+  BUILD_TYPE=Release do_build "$dir" || { status=1; echo "bench: build failed; running the programs that built" >&2; }
+  EXTRA_CMAKE_ARGS=()
+  /usr/bin/python3 "$ROOT/tools/run/bench_report.py" "$dir" "$@" || status=1
+  return $status
 }
 
 do_fuzz() {
