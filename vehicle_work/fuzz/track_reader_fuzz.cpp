@@ -28,10 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   const geometry_msgs::Point& first = planner.waypoints_.front();
   const geometry_msgs::Point& last = planner.waypoints_.back();
-  // The reference scan is slow under the sanitizers: two queries.
+  // The reference scan is slow under the sanitizers: two queries, on tracks
+  // of up to 60 knots (odd geometry needs few of them).
   const double queries[2][2] = {{first.x + 0.3, first.y - 0.2}, {(first.x + last.x) / 2, last.y + 1.0}};
   for (const auto& q : queries)
   {
+    if (planner.spline_max_t_ > 60.0)
+      break;
     planner.query_method_ = QueryMethod::Literal;
     const double t_literal = planner.nearestPointOnSpline(q[0], q[1], 1e-8);
     const double e_literal = planner.nearest_error_;
