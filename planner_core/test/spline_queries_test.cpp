@@ -153,6 +153,31 @@ TEST(LookAhead, FastAgreesWithTheReferenceWithinTheBisectionTolerance)
   EXPECT_LT(differing, 40);  // a flipped step near its boundary is rare
 }
 
+// A repeated last point (as the vehicle_work build appends) makes a last
+// piece that runs out and back with a speed that nearly vanishes: its
+// look-ahead steps are computed, not located by Newton steps.
+TEST(LookAhead, PieceIntoARepeatedLastPointIsComputedAndStillAgrees)
+{
+  std::vector<geometry_msgs::Point> points = sample_tracks::wavyLoop(30, 5.0);
+  points.push_back(points.back());
+  const Track track(points);
+  const int last = track.table.lastPiece();
+  EXPECT_FALSE(track.table.steadySpeed(last));
+  int steady = 0;
+  for (int i = 0; i < last; ++i)
+    steady += track.table.steadySpeed(i);
+  EXPECT_EQ(last, steady);
+  const SplineQueries literal = track.queries(QueryMethod::Literal);
+  const SplineQueries fast = track.queries(QueryMethod::Fast);
+  const double into_last = literal.length(last - 0.5, last + 0.9);
+  for (double fraction = 0.05; fraction < 1.2; fraction += 0.05)
+  {
+    const double a = pointWithFixedDistanceNoWrap(literal, track.max_t, last - 0.5, fraction * into_last, 1e-8);
+    const double b = pointWithFixedDistanceNoWrap(fast, track.max_t, last - 0.5, fraction * into_last, 1e-8);
+    EXPECT_NEAR(a, b, 2e-8) << fraction;
+  }
+}
+
 // Way-points (0,0), (1,1), (2,4): x = t, and y through 0, 1, 4 gives on piece 0
 // y = 0.5 t + 0.5 t^3, y'' = 3t, and on piece 1 y'' = 6 - 3t.
 TEST(MaxCurvature, ClosedFormOnThreeKnotsAndZeroOnAStraightTrack)
