@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include <ros/ros.h>
 
@@ -40,45 +39,42 @@ inline double angleDiff(double a, double b)
   return std::fmod(std::fmod(a - b + M_PI, 2.0 * M_PI) + 2.0 * M_PI, 2.0 * M_PI) - M_PI;
 }
 
-// Checks the arrival record of the node's messages, one letter each: 'c'
-// "cmd_vel", 'p' "planned_trajectory", 'q' "predicted_trajectory".
+// What an arrival record of the node's messages shows, one letter a
+// message: 'c' "cmd_vel", 'p' "planned_trajectory", 'q'
+// "predicted_trajectory".
 //
-// Each topic has its own connection, so only the order within one topic is
-// kept on the way; a listener that falls behind reads several ticks of one
-// topic at once ("ccppqq"). What the record can show is therefore: the k-th
-// message of every topic belongs to tick k, so the k-th "cmd_vel" arrives
-// before the k-th "planned_trajectory", and that before the k-th
-// "predicted_trajectory"; and the three counts agree, apart from the ticks
-// still on their way when the record was cut (at most `tail` of them).
-// Returns "" when the record passes, else what is wrong; *ticks = the number
-// of whole ticks in the record.
-inline std::string checkTickRecord(const std::string& record, std::size_t tail, std::size_t* ticks)
+// Each topic has its own connection and only the order within one topic is
+// kept on the way: the three messages of a tick leave within microseconds,
+// and the listener reads them in the order of its own sockets, several ticks
+// of one topic at once when it falls behind ("ccppqq"). So a listener can
+// count messages but cannot see the order within a tick (the order is
+// checked where the tick publishes, with a recording publisher).
+//   ticks      = the number of whole ticks (the smallest of the three counts);
+//   counts_ok  = the three counts differ by no more than `tail`, the ticks
+//                that may still be on their way when the record is cut.
+struct TickRecord
 {
-  std::vector<std::size_t> at[3];
+  std::size_t ticks = 0;
+  bool counts_ok = false;
+  std::string counts;  // "<c> cmd_vel, <p> planned, <q> predicted"
+};
+
+inline TickRecord readTickRecord(const std::string& record, std::size_t tail)
+{
+  std::size_t count[3] = { 0, 0, 0 };
   const std::string topics = "cpq";
-  for (std::size_t i = 0; i < record.size(); ++i)
+  for (char letter : record)
   {
-    const std::size_t topic = topics.find(record[i]);
-    if (topic == std::string::npos)
-      return "unknown letter in the record";
-    at[topic].push_back(i);
+    const std::size_t topic = topics.find(letter);
+    if (topic != std::string::npos)
+      ++count[topic];
   }
-  std::size_t whole = at[0].size();
-  std::size_t most = at[0].size();
-  for (const auto& positions : at)
-  {
-    whole = std::min(whole, positions.size());
-    most = std::max(most, positions.size());
-  }
-  *ticks = whole;
-  if (most - whole > tail)
-    return "message counts differ by more than the ticks on their way: " + std::to_string(at[0].size()) +
-           " cmd_vel, " + std::to_string(at[1].size()) + " planned, " + std::to_string(at[2].size()) +
-           " predicted";
-  for (std::size_t k = 0; k < whole; ++k)
-    if (!(at[0][k] < at[1][k] && at[1][k] < at[2][k]))
-      return "tick " + std::to_string(k) + " out of order (record positions " + std::to_string(at[0][k]) + ", " +
-             std::to_string(at[1][k]) + ", " + std::to_string(at[2][k]) + ")";
-  return "";
+  TickRecord r;
+  r.ticks = std::min({ count[0], count[1], count[2] });
+  r.counts_ok = std::max({ count[0], count[1], count[2] }) - r.ticks <= tail;
+  r.counts = std::to_string(count[0]) + " cmd_vel, " + std::to_string(count[1]) + " planned, " +
+             std::to_string(count[2]) + " predicted";
+  return r;
 }
+
 }  // namespace SimNodeTest

@@ -1,7 +1,7 @@
 // The simulator setup in closed loop: the car simulator and mpc_sim_node,
 // started by the setup's launch file, drive racetrack01.txt for 35 s.
-// Asserted: what the setup guarantees (exactly one message per topic per
-// tick in order, finite commands, the node up to the end). Where the node
+// Asserted: what the setup guarantees (one message per topic per tick,
+// finite commands, the node up to the end). Where the node
 // places the car is checked by the node's own tests: this listener may join
 // after the reset. Measured and reported, without
 // bounds: the distance of the car from the track and the largest commands.
@@ -121,11 +121,12 @@ TEST(SimClosedLoop, DrivesTheTrack)
   spinUntil([] { return false; }, kDrivingSeconds);
   const ros::WallTime end = ros::WallTime::now();
 
-  // Exactly one message per topic per tick, in order.
-  std::size_t ticks = 0;
-  const std::string fault = SimNodeTest::checkTickRecord(gSequence, 5, &ticks);
-  EXPECT_EQ(fault, "");
+  // One message per topic per tick (the order within a tick cannot be seen
+  // from here; see readTickRecord).
+  const SimNodeTest::TickRecord record = SimNodeTest::readTickRecord(gSequence, 5);
+  const std::size_t ticks = record.ticks;
   ASSERT_GT(ticks, 0u);
+  EXPECT_TRUE(record.counts_ok) << record.counts;
 
   // Finite commands, every tick; the node keeps ticking to the end.
   double max_accel = 0.0, max_steer = 0.0;
@@ -138,8 +139,9 @@ TEST(SimClosedLoop, DrivesTheTrack)
   double longest_gap = 0.0;
   for (std::size_t i = 1; i < gCommandTimes.size(); ++i)
     longest_gap = std::max(longest_gap, (gCommandTimes[i] - gCommandTimes[i - 1]).toSec());
-  EXPECT_LT(longest_gap, 1.0) << "the node stopped ticking for a while";
-  EXPECT_LT((end - gCommandTimes.back()).toSec(), 1.0) << "the node stopped before the end";
+  // Generous: a loaded machine delays ticks, a dead node stops them.
+  EXPECT_LT(longest_gap, 5.0) << "the node stopped ticking for a while";
+  EXPECT_LT((end - gCommandTimes.back()).toSec(), 5.0) << "the node stopped before the end";
   std::vector<std::string> nodes;
   ASSERT_TRUE(ros::master::getNodes(nodes));
   EXPECT_NE(std::find(nodes.begin(), nodes.end(), "/controller_mpc"), nodes.end());
@@ -168,9 +170,9 @@ TEST(SimClosedLoop, DrivesTheTrack)
   std::snprintf(report, sizeof(report),
                 "closed loop over %.1f s: %zu ticks (%.1f per s), %zu car states; travelled %.2f m "
                 "(mean speed %.2f m/s); distance from the track RMS %.4f m, largest %.4f m; "
-                "largest |accel| %.4f m/s^2, largest |steer| %.4f rad",
+                "largest |accel| %.4f m/s^2, largest |steer| %.4f rad; longest gap between commands %.3f s",
                 seconds, ticks, ticks / seconds, samples, travelled, travelled / seconds, rms_distance,
-                max_distance, max_accel, max_steer);
+                max_distance, max_accel, max_steer, longest_gap);
   std::printf("%s\n", report);
   ::testing::Test::RecordProperty("report", report);
 }

@@ -23,7 +23,7 @@
 #include <geometry_msgs/Twist.h>
 
 #include "sim_control.h"
-#include "trajectory_message.h"
+#include "tick_messages.h"
 
 car_model::car_state gState;  // latest simulator state, all 0 until the first message
 PathPlanner::Planner gPlanner;
@@ -153,13 +153,8 @@ int runNode(int argc, char** argv)
                         control_output.steer, control_output.accel, control_output.error_code, last_steer_angle,
                         last_accel);
 
-    geometry_msgs::Twist cmd_vel;
-    cmd_vel.linear.x = last_accel;
-    cmd_vel.angular.z = last_steer_angle;
-    cmd_vel_pub.publish(cmd_vel);
-
-    trajectory_pub.publish(SimControl::toPoseArray(track));
-    prediction_pub.publish(SimControl::toPoseArray(prediction_output));
+    SimControl::publishTick(cmd_vel_pub, trajectory_pub, prediction_pub, last_steer_angle, last_accel, track,
+                            prediction_output);
 
     rate.sleep();
     ros::spinOnce();
