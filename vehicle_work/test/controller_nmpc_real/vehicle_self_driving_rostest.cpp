@@ -111,17 +111,22 @@ TEST(VehicleSelfDriving, DrivesAlongTheTrackToTheGoalAndEnds)
   // the controller has no answer and the previous command goes out once.
   const int steer_warnings = rosout.count(rosgraph_msgs::Log::WARN, "Steer output limited or NaN corrected");
 
-  std::vector<double> tick, ref, ctrl, rejects;
+  // Processor time, ms: the tick up to the command, the reference sampling,
+  // the controller (with the PID and the bracketed console lines), and the
+  // rest of the tick (spin-once, estimate, driven path, guards, command).
+  std::vector<double> tick, ref, ctrl, rest;
   for (const auto& v : gRun.log_lines)
   {
     tick.push_back(v[15] * 1e3);
     ref.push_back(v[16] * 1e3);
     ctrl.push_back(v[17] * 1e3);
+    rest.push_back((v[15] - v[16] - v[17]) * 1e3);
   }
-  double tick_med, tick_p99, ref_med, ref_p99, ctrl_med, ctrl_p99;
+  double tick_med, tick_p99, ref_med, ref_p99, ctrl_med, ctrl_p99, rest_med, rest_p99;
   NodeTest::medianAndP99(tick, &tick_med, &tick_p99);
   NodeTest::medianAndP99(ref, &ref_med, &ref_p99);
   NodeTest::medianAndP99(ctrl, &ctrl_med, &ctrl_p99);
+  NodeTest::medianAndP99(rest, &rest_med, &rest_p99);
   std::printf("self-driving run: %zu ticks logged, %zu commands, driven path %zu poses\n", gRun.log_lines.size(),
               gRun.commands.size(), n);
   std::printf("distance to the track: rms %.4f m, largest %.4f m; end of run %.3f m from the track's end\n", rms,
@@ -131,6 +136,7 @@ TEST(VehicleSelfDriving, DrivesAlongTheTrackToTheGoalAndEnds)
   std::printf("processor ms per tick: median %.3f p99 %.3f; reference: median %.3f p99 %.3f; controller: median "
               "%.3f p99 %.3f\n",
               tick_med, tick_p99, ref_med, ref_p99, ctrl_med, ctrl_p99);
+  std::printf("rest of the tick: median %.3f p99 %.3f ms\n", rest_med, rest_p99);
   RecordProperty("rms_distance_m", std::to_string(rms));
   RecordProperty("largest_distance_m", std::to_string(largest));
   RecordProperty("tick_ms_median", std::to_string(tick_med));
