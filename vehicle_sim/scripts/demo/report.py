@@ -77,7 +77,10 @@ def read_bag(path, setup):
     wanted = COMMAND_TOPICS[setup]
     t0 = None
     with rosbag.Bag(path) as bag:
-        for topic, msg, stamp in bag.read_messages():
+        names = set(bag.get_type_and_topic_info().topics)
+        needed = [n for n in names if n.endswith(TRUE_STATE_SUFFIX) or n == LOG_LINE_TOPIC
+                  or n in {name for name, _ in wanted.values()}]
+        for topic, msg, stamp in bag.read_messages(topics=needed):
             t = stamp.to_sec()
             if topic.endswith(TRUE_STATE_SUFFIX):
                 if t0 is None:
@@ -197,8 +200,9 @@ def plot(rec, track_points, poly, dist, metrics, png_path, label):
     sc = ax.scatter(rec.x, rec.y, c=dist, s=4, cmap="plasma", vmin=0.0,
                     vmax=max(0.1, float(np.max(dist))), label="driven (true state)")
     fig.colorbar(sc, ax=ax, label="distance from the track [m]", shrink=0.8)
-    ax.plot(track_points[0, 0], track_points[0, 1], "go", ms=9, label="start")
-    ax.plot(track_points[-1, 0], track_points[-1, 1], "rs", ms=9, label="goal")
+    ax.plot(rec.x[0], rec.y[0], "go", ms=9, label="start of the run")
+    if metrics["setup"] != "sim":  # the simulator setup runs for a time, not to a goal
+        ax.plot(track_points[-1, 0], track_points[-1, 1], "rs", ms=9, label="goal (end of the track)")
     ax.set_aspect("equal", adjustable="datalim")
     ax.set_xlabel("x [m]")
     ax.set_ylabel("y [m]")

@@ -175,7 +175,13 @@ def run_one(run, out_dir, rviz):
     bag_path = os.path.join(out_dir, "%s.bag" % run.label)
     outcome, died = None, None
     try:
-        bag = procs.Process("rosbag", ["rosbag", "record", "-a", "-O", bag_path, "__name:=demo_recorder"],
+        # Every topic but the two road paths the on-vehicle node republishes
+        # whole every tick: "/real_road" grows by a pose each time, so it
+        # alone makes the bag grow with the square of the run time (1.5 GB in
+        # two minutes), and "/ref_road" is the track file's spline again at
+        # 1.5 MB/s. The poses of both are in the bag and the track file anyway.
+        bag = procs.Process("rosbag", ["rosbag", "record", "-a", "-x", "/real_road|/ref_road", "-O", bag_path,
+                                       "__name:=demo_recorder"],
                             env, os.path.join(log_dir, "rosbag.log"))
         started.append(bag)
         time.sleep(1.0)
@@ -214,7 +220,9 @@ def run_one(run, out_dir, rviz):
         print("   warning: port %d still in use after shutdown" % port)
     metrics, text = report.make_report(bag_path, run.setup, run.track, run.scale, out_dir,
                                        outcome if run.goal_nodes else "unknown", run.label)
+    metrics["master_port"] = port
     metrics["master_port_free_after"] = procs.port_is_free(port)
+    metrics["started_pids"] = [p.pid for p in started]
     with open(os.path.join(out_dir, "%s_metrics.json" % run.label), "w") as handle:
         json.dump(metrics, handle, indent=2, sort_keys=True)
     print(text)
