@@ -52,6 +52,9 @@ def package_path(package):
 
 
 def plan_runs(args):
+    if args.track and args.setup in ("vehicle", "all"):
+        raise ValueError("the on-vehicle node drives the test_c.txt of its build-time track folder "
+                         "(VEHICLE_WORK_TRACK_DIR); --track applies to the bench and sim setups")
     vehicle_track = args.track or os.path.join(package_path("vehicle_work"), "tracks", "test_c.txt")
     sim_track = args.track or os.path.join(package_path("car_model"), "tracks", "racetrack01.txt")
     noise = ["pose_noise:=%g" % args.noise] if args.noise is not None else []
