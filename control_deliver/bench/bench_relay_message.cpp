@@ -1,0 +1,118 @@
+// Cost of one desired status through the relay node, without the transport
+// and without the log line: the ROS-free conversion alone, and the whole
+// per-message work of the callback (the incoming TwistStamped decoded from
+// its wire bytes, converted, both Float64 commands encoded for the wire).
+// Messages are timed in batches of 64 (one clock read costs more than a
+// conversion); median_us and p99_us are per message over the batches.
+#include <benchmark/benchmark.h>
+
+#include <geometry_msgs/TwistStamped.h>
+#include <ros/serialization.h>
+#include <std_msgs/Float64.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "control_deliver/command_conversion.h"
+
+namespace
+{
+constexpr std::size_t kBatch = 64;
+
+double percentile(std::vector<double>& v, double fraction)
+{
+  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(v.size() - 1));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
+  return v[at];
+}
+
+// Commands as the controller sends them: a speed ramp and a steering sweep,
+// one in 16 carrying a NaN (dropped by the relay).
+std::vector<geometry_msgs::TwistStamped> desiredStatuses()
+{
+  std::vector<geometry_msgs::TwistStamped> out(kBatch);
+  for (std::size_t i = 0; i < kBatch; ++i)
+  {
+    out[i].header.seq = static_cast<uint32_t>(i);
+    out[i].header.stamp = ros::Time(100, static_cast<uint32_t>(i) * 1000000u);
+    out[i].header.frame_id = "base_link";
+    out[i].twist.linear.x = 0.5 + 0.01 * static_cast<double>(i);
+    out[i].twist.angular.x = (i % 16 == 15) ? std::nan("") : -25.0 + 50.0 * static_cast<double>(i) / kBatch;
+  }
+  return out;
+}
+
+template <typename Body>
+void timeBatches(benchmark::State& state, Body body)
+{
+  std::vector<double> per_message_us;
+  per_message_us.reserve(1 << 18);
+  for (auto _ : state)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const auto stop = std::chrono::steady_clock::now();
+    if (per_message_us.size() < per_message_us.capacity())
+      per_message_us.push_back(std::chrono::duration<double, std::micro>(stop - start).count() / kBatch);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBatch));
+  if (!per_message_us.empty())
+  {
+    state.counters["median_us"] = percentile(per_message_us, 0.5);
+    state.counters["p99_us"] = percentile(per_message_us, 0.99);
+  }
+}
+
+void BM_RelayConversion(benchmark::State& state)
+{
+  const std::vector<geometry_msgs::TwistStamped> in = desiredStatuses();
+  std::size_t accepted = 0;
+  timeBatches(state, [&] {
+    for (const auto& msg : in)
+    {
+      control_deliver::ActuatorCommand cmd;
+      if (control_deliver::convertDesiredStatus(msg.twist.linear.x, msg.twist.angular.x, &cmd))
+      {
+        benchmark::DoNotOptimize(cmd);
+        ++accepted;
+      }
+    }
+  });
+  benchmark::DoNotOptimize(accepted);
+}
+
+void BM_RelayMessage(benchmark::State& state)
+{
+  namespace ser = ros::serialization;
+  std::vector<ros::SerializedMessage> wire;
+  for (const auto& msg : desiredStatuses())
+    wire.push_back(ser::serializeMessage(msg));
+  std::size_t bytes_out = 0;
+  timeBatches(state, [&] {
+    for (const auto& bytes : wire)
+    {
+      geometry_msgs::TwistStamped msg;
+      ser::deserializeMessage(bytes, msg);
+      control_deliver::ActuatorCommand cmd;
+      if (!control_deliver::convertDesiredStatus(msg.twist.linear.x, msg.twist.angular.x, &cmd))
+        continue;
+      std_msgs::Float64 speed_msg;
+      speed_msg.data = cmd.speed;
+      std_msgs::Float64 steer_msg;
+      steer_msg.data = cmd.steer_rad;
+      const ros::SerializedMessage speed_out = ser::serializeMessage(speed_msg);
+      const ros::SerializedMessage steer_out = ser::serializeMessage(steer_msg);
+      bytes_out += speed_out.num_bytes + steer_out.num_bytes;
+    }
+  });
+  benchmark::DoNotOptimize(bytes_out);
+}
+}  // namespace
+
+BENCHMARK(BM_RelayConversion)->Name("relay/convert_only/per_message");
+BENCHMARK(BM_RelayMessage)->Name("relay/decode_convert_encode/per_message");
+
+BENCHMARK_MAIN();
