@@ -29,7 +29,7 @@ bool readSimSettings(const ros::NodeHandle& priv, const SimSettings& defaults, S
       readBoundedParam(priv, "initial_x", defaults.initial_x, -1e6, 1e6, &s.initial_x) &&
       readBoundedParam(priv, "initial_y", defaults.initial_y, -1e6, 1e6, &s.initial_y) &&
       readBoundedParam(priv, "initial_yaw", defaults.initial_yaw, -1e3, 1e3, &s.initial_yaw) &&
-      readBoundedParam(priv, "rate", defaults.rate_hz, 1e-3, 1000.0, &s.rate_hz) &&
+      readBoundedParam(priv, "rate", defaults.rate_hz, 10.0, 1000.0, &s.rate_hz) &&
       readBoundedParam(priv, "pose_noise_stddev", defaults.noise.position_stddev, 0.0, 100.0,
                        &s.noise.position_stddev) &&
       readBoundedParam(priv, "yaw_noise_stddev", defaults.noise.yaw_stddev, 0.0, 10.0,

@@ -2,7 +2,8 @@
 //
 //   ~initial_x, ~initial_y   start position, m (track frame)
 //   ~initial_yaw             start heading, rad
-//   ~rate                    publishing rate, Hz (0 < rate <= 1000)
+//   ~rate                    publishing rate, Hz (10 ... 1000; a tick covers
+//                            at most 0.1 s of simulated time)
 //   ~pose_noise_stddev       standard deviation of the noise on the published
 //                            x and y, m (>= 0; 0: no noise)
 //   ~yaw_noise_stddev        the same for the published heading, rad

@@ -36,6 +36,7 @@ TEST(BadParameters, NodeRefusesToStartAndNamesTheParameter) {
   };
   const Case cases[] = {
       {BENCH_SIM_NODE, "_rate:=-1", "rate"},
+      {CAR_SIM_NODE, "_rate:=5", "rate"},
       {BENCH_SIM_NODE, "_command_timeout:=0", "command_timeout"},
       {VEHICLE_CAR_NODE, "_pose_noise_stddev:=loud", "pose_noise_stddev"},
       {VEHICLE_CAR_NODE, "_noise_seed:=1.5", "noise_seed"},
