@@ -4,8 +4,10 @@
 //                                 limits, car at 0.6 m/s
 //   BM_qp_nmpc_65x70/v0.6         constant reference speed 0.6 m/s
 //   BM_qp_mpc_200x240/v2          kinematic MPC at 2 m/s
-// Each solve (layer conversion + updates + solver) is timed on its own; the
-// first solve of a run (setup) is left out of median_us / p99_us. The
+// Each solve (layer conversion + updates + solver) is timed on its own, in
+// wall time (median_us, p99_us) and in thread CPU time (cpu_median_us,
+// cpu_p99_us); the first solve of a run (setup) is left out of both and
+// reported as setup_us. The
 // solver's verbose output is switched off after the setup.
 #include "controller_shaped_qps.h"
 #include "track_profile.h"
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -28,7 +31,8 @@ constexpr int kTicks = 2000;
 constexpr double kTickDt = 0.02;  // 50 Hz
 
 struct SolveStats {
-  std::vector<double> micros;
+  std::vector<double> micros;      // wall time per warm solve
+  std::vector<double> cpu_micros;  // thread CPU time per warm solve (robust to a loaded machine)
   double setup_micros = 0.0;  // first solves (setup included), summed over runs
   long iterations = 0, solved = 0, inaccurate = 0, primal_infeasible = 0, max_iter = 0, other = 0;
   // Iteration count of every solve, one list per run: equal lists show that
@@ -37,8 +41,9 @@ struct SolveStats {
 
   void start_run() { runs.emplace_back(); }
 
-  void record(const OSQPWorkspace& work, double us) {
+  void record(const OSQPWorkspace& work, double us, double cpu_us) {
     micros.push_back(us);
+    cpu_micros.push_back(cpu_us);
     iterations += work.info->iter;
     runs.back().push_back(static_cast<long>(work.info->iter));
     switch (work.info->status_val) {
@@ -67,6 +72,12 @@ OSQPSolution* first_solve(qp_layer::QPProblem<double>* qp, int* code) {
   return sol;
 }
 
+double thread_cpu_micros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
+
 OSQPSolution* timed_solve(qp_layer::QPProblem<double>* qp, int tick, SolveStats* stats) {
   int code = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -75,9 +86,12 @@ OSQPSolution* timed_solve(qp_layer::QPProblem<double>* qp, int tick, SolveStats*
     stats->setup_micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     return sol;
   }
+  const double cpu_start = thread_cpu_micros();
   OSQPSolution* sol = qp->solve(&code);
+  const double cpu_stop = thread_cpu_micros();
   const auto stop = std::chrono::steady_clock::now();
-  stats->record(*qp->osqp_workspace_, std::chrono::duration<double, std::micro>(stop - start).count());
+  stats->record(*qp->osqp_workspace_, std::chrono::duration<double, std::micro>(stop - start).count(),
+                cpu_stop - cpu_start);
   return sol;
 }
 
@@ -101,6 +115,10 @@ void report(benchmark::State& bench, SolveStats* stats) {
   const double n = static_cast<double>(t.size());
   bench.counters["median_us"] = t[t.size() / 2];
   bench.counters["p99_us"] = t[static_cast<std::size_t>(0.99 * (n - 1))];
+  std::vector<double>& c = stats->cpu_micros;
+  std::sort(c.begin(), c.end());
+  bench.counters["cpu_median_us"] = c[c.size() / 2];
+  bench.counters["cpu_p99_us"] = c[static_cast<std::size_t>(0.99 * (n - 1))];
   bench.counters["iters"] = static_cast<double>(stats->iterations) / n;
   bench.counters["setup_us"] = stats->setup_micros / static_cast<double>(stats->runs.size());
   bench.counters["solved"] = static_cast<double>(stats->solved);
