@@ -138,7 +138,8 @@ def compute_metrics(rec, track_points, setup, goal_reached="unknown"):
         "rms_distance_m": float(math.sqrt(np.mean(dist ** 2))),
         "max_distance_m": float(np.max(dist)),
         "max_distance_at_s": float(rec.t[int(np.argmax(dist))]),
-        "share_of_track_driven": geometry.covered_share(arc, poly.length, closed),
+        "share_of_track_driven": geometry.covered_share(arc, poly.length, closed,
+                                                         on_track=dist <= LEFT_TRACK_DISTANCE_M),
     }
     left = np.nonzero(dist > LEFT_TRACK_DISTANCE_M)[0]
     metrics["left_track_at_s"] = float(rec.t[left[0]]) if len(left) else None

@@ -29,6 +29,7 @@ import track_geometry as geometry  # noqa: E402
 SIM_SPEED_M_S = 2.0          # the simulator MPC node's reference speed
 VEHICLE_SPEED_M_S = 0.6      # the on-vehicle node's reference speed
 BENCH_SPEED_M_S = 1.0        # the bench node's reference speed
+STARTUP_TIMEOUT_S = 60.0     # longest wait for the simulator's first true state
 
 
 class Run:
@@ -90,6 +91,7 @@ class Progress:
         self.poly = poly
         self.closed = closed
         self.arcs = []
+        self.on_track = []
         self.distance = float("nan")
         self.steer = float("nan")
         self.lock = threading.Lock()
@@ -116,6 +118,11 @@ class Progress:
         with self.lock:
             self.distance = d
             self.arcs.append(s)
+            self.on_track.append(d <= report.LEFT_TRACK_DISTANCE_M)
+
+    def has_state(self):
+        with self.lock:
+            return len(self.arcs) > 0
 
     def on_steer(self, value):
         with self.lock:
@@ -124,7 +131,10 @@ class Progress:
     def share(self):
         with self.lock:
             arcs = list(self.arcs)
-        return geometry.covered_share(arcs, self.poly.length, self.closed) if len(arcs) > 1 else 0.0
+            on_track = list(self.on_track)
+        if len(arcs) < 2:
+            return 0.0
+        return geometry.covered_share(arcs, self.poly.length, self.closed, on_track=on_track)
 
     def show(self, elapsed):
         share = self.share()
@@ -199,13 +209,22 @@ def run_one(run, out_dir, rviz):
         points = geometry.read_track(run.track, run.scale)
         progress = Progress(run, geometry.TrackPolyline(geometry.dense_spline(points)), geometry.is_closed(points))
         progress.subscribe()
-        t_start = time.time()
+        # The run's clock starts with the simulator's first true state, so a
+        # slow start-up (a loaded machine) does not eat into the run.
+        t_launch = time.time()
+        t_start = None
         while True:
-            elapsed = time.time() - t_start
+            now = time.time()
+            if t_start is None and progress.has_state():
+                t_start = now
+            elapsed = now - t_start if t_start is not None else 0.0
             progress.show(elapsed)
             outcome, died = launch_outcome(launch.log_path, run.goal_nodes)
             if outcome is not None or not launch.running() or elapsed > run.max_seconds:
                 break
+            if t_start is None and now - t_launch > STARTUP_TIMEOUT_S:
+                raise RuntimeError("no true state from the simulator within %.0f s of the launch; see %s"
+                                   % (STARTUP_TIMEOUT_S, launch.log_path))
             time.sleep(0.2)
         progress.finish()
         if outcome is None:

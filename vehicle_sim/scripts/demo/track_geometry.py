@@ -110,15 +110,19 @@ class TrackPolyline:
         return dist, arc
 
 
-def covered_share(arc_positions, length, closed=False, max_step=1.0):
+def covered_share(arc_positions, length, closed=False, max_step=1.0, on_track=None):
     """Share of the track driven, from the nearest-point arc positions in time
     order: the forward progress summed over steps no longer than max_step
     (a jump to another part of the track, say a car that cuts across to the
-    end, adds nothing; going backwards takes progress away). On a closed
-    track a step across the start wraps around."""
+    end, adds nothing; going backwards takes progress away). With on_track
+    (one bool per position) only steps between two positions on the track
+    count, so a car far off the track makes no progress along it. On a
+    closed track a step across the start wraps around."""
     progress = 0.0
     best = 0.0
-    for prev, cur in zip(arc_positions[:-1], arc_positions[1:]):
+    for k, (prev, cur) in enumerate(zip(arc_positions[:-1], arc_positions[1:])):
+        if on_track is not None and not (on_track[k] and on_track[k + 1]):
+            continue
         step = cur - prev
         if closed and length > 0:
             step = (step + length / 2.0) % length - length / 2.0

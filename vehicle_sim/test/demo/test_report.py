@@ -137,6 +137,9 @@ class TrackGeometry(unittest.TestCase):
     def test_progress_ignores_jumps_and_wraps_on_a_closed_track(self):
         self.assertAlmostEqual(0.5, geometry.covered_share([0, 1, 2, 3, 4, 5, 9.5], 10.0))
         self.assertAlmostEqual(0.3, geometry.covered_share([8.5, 9.5, 0.5, 1.5], 10.0, closed=True))
+        # Steps to or from a position off the track add nothing.
+        self.assertAlmostEqual(0.2, geometry.covered_share([0, 1, 2, 3, 4], 10.0,
+                                                           on_track=[True, True, True, False, False]))
 
 
 if __name__ == "__main__":
