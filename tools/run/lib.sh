@@ -154,3 +154,12 @@ do_shell() {
   ws_env "$BUILD_DIR"
   exec bash "$@"
 }
+
+# The fault runs too long for every test run: floods of each node, the car's
+# setup across two network namespaces (tools/faults/README.md).
+do_faults() {
+  do_setup >/dev/null
+  do_build "$BUILD_DIR" || return 1
+  ws_env "$BUILD_DIR"
+  "$ROOT/tools/faults/run_faults.sh" "$@"
+}
