@@ -3,7 +3,8 @@
 // private parameters say which of the two it talks to:
 //   ~float64 (bool), ~speed_topic, ~steer_topic, ~initial_x, ~initial_y,
 //   ~initial_yaw (the start pose the node under test was given),
-//   ~command_timeout (what the node under test was given, s).
+//   ~command_timeout (what the node under test was given, s),
+//   ~pose_noise_stddev, ~yaw_noise_stddev (the noise it was given).
 #include <cmath>
 #include <limits>
 #include <string>
@@ -38,6 +39,8 @@ class DynamicCarNodeTest : public ::testing::Test {
     priv.param("initial_y", start_.y, 0.0);
     priv.param("initial_yaw", start_.yaw, 0.0);
     priv.param("command_timeout", timeout_s_, 0.5);
+    priv.param("pose_noise_stddev", position_noise_, 0.0);
+    priv.param("yaw_noise_stddev", yaw_noise_, 0.0);
     if (float64_) {
       speed_pub_ = nh_.advertise<std_msgs::Float64>(speed_topic_, 10);
       steer_pub_ = nh_.advertise<std_msgs::Float64>(steer_topic_, 10);
@@ -94,6 +97,7 @@ class DynamicCarNodeTest : public ::testing::Test {
   std::string speed_topic_, steer_topic_;
   Pose start_;
   double timeout_s_ = 0.5;
+  double position_noise_ = 0.0, yaw_noise_ = 0.0;
   ros::Publisher speed_pub_, steer_pub_;
   ros::Subscriber x_sub_, y_sub_, yaw_sub_, true_sub_;
   Latest<std_msgs::Float32> x_, y_, yaw_;
@@ -160,6 +164,26 @@ TEST_F(DynamicCarNodeTest, CommandsInPoseOut) {
   EXPECT_EQ(p5.x, p4.x);
   EXPECT_EQ(p5.y, p4.y);
   EXPECT_EQ(p5.yaw, p4.yaw);
+}
+
+// The noise lies on the published pose only: the true state stays exact.
+TEST_F(DynamicCarNodeTest, NoiseOnThePoseNotOnTheTruth) {
+  ASSERT_GT(position_noise_, 0.0);
+  ASSERT_GT(yaw_noise_, 0.0);
+  double sx = 0, sy = 0, syaw = 0;
+  int n = 0;
+  for (; n < 100; ++n) {
+    const Pose p = pose();
+    sx += (p.x - start_.x) * (p.x - start_.x);
+    sy += (p.y - start_.y) * (p.y - start_.y);
+    syaw += wrap(p.yaw - start_.yaw) * wrap(p.yaw - start_.yaw);
+    EXPECT_EQ(truth_.msg->pose.pose.position.x, start_.x);
+    EXPECT_EQ(truth_.msg->pose.pose.position.y, start_.y);
+  }
+  // 100 samples: the measured deviation lies within 25 % (3.5 standard errors).
+  EXPECT_NEAR(std::sqrt(sx / n), position_noise_, 0.25 * position_noise_);
+  EXPECT_NEAR(std::sqrt(sy / n), position_noise_, 0.25 * position_noise_);
+  EXPECT_NEAR(std::sqrt(syaw / n), yaw_noise_, 0.25 * yaw_noise_);
 }
 
 }  // namespace
