@@ -33,6 +33,22 @@ def loopback_env(port):
     return env
 
 
+def live_group_members(pgid):
+    """Process ids of the live (not zombie) processes of a process group."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as handle:
+                fields = handle.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z" and int(fields[2]) == pgid:
+            members.append(int(entry))
+    return members
+
+
 class Process:
     """One child process in a process group of its own, output to a log file."""
 
@@ -50,24 +66,30 @@ class Process:
     def running(self):
         return self.proc.poll() is None
 
-    def stop(self, grace_s=10.0):
-        """SIGINT to the group (roslaunch and rosbag shut down cleanly on it),
-        then SIGTERM, then SIGKILL. Returns the exit status."""
+    def group_alive(self):
+        """Any live process of the group (the leader's children, such as the
+        recorder that "rosbag record" starts, may outlive it; zombies that
+        nobody reaps do not count)."""
+        return bool(live_group_members(self.proc.pid))
+
+    def stop(self, grace_s=15.0):
+        """SIGINT to the group (roslaunch and rosbag shut down cleanly on it,
+        the recorder closing its bag), then SIGTERM, then SIGKILL, each step
+        only for what is still running. Returns the leader's exit status."""
         for sig, wait in ((signal.SIGINT, grace_s), (signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
-            if not self.running():
+            self.proc.poll()
+            if not self.group_alive():
                 break
             try:
                 os.killpg(self.proc.pid, sig)
             except ProcessLookupError:
                 break
             deadline = time.time() + wait
-            while self.running() and time.time() < deadline:
+            while time.time() < deadline:
+                self.proc.poll()  # reap the leader so it does not count as alive
+                if not self.group_alive():
+                    break
                 time.sleep(0.05)
-        # Whatever the group leader left behind in its group goes too.
-        try:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-        except (ProcessLookupError, PermissionError):
-            pass
         status = self.proc.wait()
         self.log.close()
         return status
