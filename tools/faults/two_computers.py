@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The car's setup across two computers, as it runs in real use: the car's
-programs (on-vehicle NMPC node, status node, relay node) in the network
+programs (vehicle_work's car.launch: on-vehicle NMPC node, status node,
+relay node) in the network
 namespace "car", the development PC's (master, simulated car, recording) in
 the namespace "pc", joined by a wire that this script makes in a third
 namespace, clean, delayed with jitter, or lossy.
@@ -18,8 +19,8 @@ the PC. Exit status 1 if a program died or a command was not finite.
 """
 import argparse
 import json
-import math
 import os
+import re
 import signal
 import sys
 import time
@@ -65,6 +66,25 @@ def wait_for_master(net, timeout_s=30.0):
     raise RuntimeError("the master on the pc did not answer from the car within %.0f s" % timeout_s)
 
 
+REQUIRED_ENDED = re.compile(r"REQUIRED process \[controller_nmpc-\d+\] has died!\s*\n(process has [^\n]*)")
+
+
+def car_outcome(log_path):
+    """("yes"|"no"|None, name of a node that died or None) from the log of
+    car.launch, where the NMPC node is required: its end at the goal (status
+    0) shuts the launch down."""
+    try:
+        text = open(log_path, errors="replace").read()
+    except OSError:
+        return None, None
+    ended = REQUIRED_ENDED.search(text)
+    if ended:
+        if ended.group(1).startswith("process has finished cleanly"):
+            return "yes", None
+        return "no", "controller_nmpc"
+    return run_demo.launch_outcome(log_path, [])
+
+
 def drive(net, case, out_dir, max_seconds):
     """One run to the goal; returns (outcome, died node, bag path, round trip
     under load)."""
@@ -87,7 +107,8 @@ def drive(net, case, out_dir, max_seconds):
         time.sleep(1.0)
         started.append(procs.Process("pc_side", in_ns(net.pc, ["roslaunch", os.path.join(HERE, "launch", "pc_side.launch")]),
                                      pc_env, os.path.join(log_dir, "pc_side.log"), cwd=log_dir))
-        car = procs.Process("car_side", in_ns(net.car, ["roslaunch", os.path.join(HERE, "launch", "car_side.launch")]),
+        # The car's programs as the car starts them: its own launch file.
+        car = procs.Process("car_side", in_ns(net.car, ["roslaunch", "vehicle_work", "car.launch"]),
                             car_env, os.path.join(log_dir, "car_side.log"), cwd=log_dir)
         started.append(car)
         ping_log = os.path.join(log_dir, "ping.log")
@@ -95,7 +116,7 @@ def drive(net, case, out_dir, max_seconds):
         t0 = time.time()
         outcome, died = None, None
         while time.time() - t0 < max_seconds:
-            outcome, died = run_demo.launch_outcome(car.log_path, ["controller_nmpc"])
+            outcome, died = car_outcome(car.log_path)
             if outcome is None:
                 pc_outcome, pc_died = run_demo.launch_outcome(started[2].log_path, [])
                 if pc_died:
@@ -177,8 +198,8 @@ def main(argv):
                 return 2
             net.round_trip_ms(5)  # wakes the wire up (ARP, the filter's first frames)
             rtt = net.round_trip_ms()
-            print("== %s: %s, idle round trip min/avg/max %s ms, lost %s" % (run_name, wire, rtt[0], rtt[1]),
-                  flush=True)
+            print("== %s: %s, idle round trip min/avg/max %s ms, pings lost %.1f %%"
+                  % (run_name, wire, rtt[0], 100.0 * (rtt[1] or 0.0)), flush=True)
             outcome, died, bag, loaded = drive(net, run_name, out_dir, args.seconds)
             dropped = net.dropped_frames() if case == "loss" else None
         m = figures(bag, track)
@@ -192,7 +213,8 @@ def main(argv):
         # more, and a publisher queue of 10 at 50 Hz overflows meanwhile).
         ok = not died and m["non_finite_commands"] == 0
         failed = failed or not ok
-        print("   round trip while driving min/avg/max %s ms, pings lost %s" % loaded, flush=True)
+        print("   round trip while driving min/avg/max %s ms, pings lost %.1f %%" % (loaded[0], 100.0 * (loaded[1] or 0.0)),
+              flush=True)
         print("   goal %s after %.1f s, distance from the track RMS %.3f m, largest %.3f m; ticks %d, "
               "desired_status %d, actuator commands %d/%d; non-finite %d%s%s"
               % (outcome, m["goal_time_s"], m["rms_distance_m"], m["max_distance_m"], m["ticks"],

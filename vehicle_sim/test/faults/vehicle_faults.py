@@ -50,7 +50,9 @@ class VehicleSetupFaults(unittest.TestCase):
         cls.motor = probe.Series("/vehicle/motor_speed_control", Float64, lambda m: (m.data,))
         cls.steer = probe.Series("/vehicle/steering_control", Float64, lambda m: (m.data,))
         cls.speed_fb = probe.Series("/vehicle_speed", TwistStamped, lambda m: (m.twist.linear.x,))
-        cls.log_line = probe.Series("/vehicle_state", String, lambda m: (float(m.data.split(",")[14]),))
+        # The node's log line, all eighteen numbers: a NaN left behind in its
+        # state (a speed PID integrator, the model state) would show here.
+        cls.log_line = probe.Series("/vehicle_state", String, lambda m: tuple(float(v) for v in m.data.split(",")[1:]))
         cls.state = probe.true_state_series()
         cls.rosout = probe.RosoutWatch()
         cls.pubs = {
@@ -79,7 +81,7 @@ class VehicleSetupFaults(unittest.TestCase):
         self.assertGreater(rate, 40.0, "/desired_status at %.1f Hz after the fault" % rate)
         steering = set(v[1] for v in self.desired.between(t0, t1))
         self.assertGreater(len(steering), 10, "steering frozen after the fault: %s" % sorted(steering)[:5])
-        self.assertEqual(self.log_line.non_finite(t0, t1), [], "lateral error not finite after the fault")
+        self.assertEqual(self.log_line.non_finite(t0, t1)[:2], [], "log line not finite after the fault")
         tail = self.state.between(t1 - 1.0, t1)
         self.assertTrue(tail)
         worst = max(self.track.distance(x, y) for x, y, _, _ in tail)
