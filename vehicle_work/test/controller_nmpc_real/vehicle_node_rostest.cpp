@@ -166,6 +166,8 @@ TEST_F(VehicleNode, AbnormalSpeedFeedbackIsWarnedAndReplaced)
   }
 }
 
+int runNode(const std::string& package_path, std::string* err);
+
 // Runs the node program with a package path whose vehicle_work holds
 // `track` as tracks/test_c.txt (no file when track is null); returns its exit
 // status and what it wrote on standard error.
@@ -184,12 +186,25 @@ int runWithTrack(const char* track, std::string* err)
     mkdir((pkg + "/tracks").c_str(), 0755);
     std::ofstream(pkg + "/tracks/test_c.txt") << track;
   }
+  const int status = runNode(root, err);
+  unlink((pkg + "/tracks/test_c.txt").c_str());
+  rmdir((pkg + "/tracks").c_str());
+  unlink((pkg + "/package.xml").c_str());
+  rmdir(pkg.c_str());
+  rmdir(root.c_str());
+  return status;
+}
+
+// The node program with ROS_PACKAGE_PATH = package_path, under another node
+// name than the one the launch file started.
+int runNode(const std::string& package_path, std::string* err)
+{
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind("ROS_PACKAGE_PATH=", 0) != 0)
       env_strings.push_back(*e);
-  env_strings.push_back("ROS_PACKAGE_PATH=" + root);
+  env_strings.push_back("ROS_PACKAGE_PATH=" + package_path);
   std::vector<char*> envp;
   for (auto& s : env_strings)
     envp.push_back(&s[0]);
