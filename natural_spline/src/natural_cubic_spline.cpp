@@ -83,6 +83,9 @@ bool NaturalCubicSpline::fit(const std::vector<double>& t, const std::vector<dou
   knots_ = t;
   pieces_ = std::move(pieces);
   constant_ = y[0];
+  unit_knots_ = true;
+  for (std::size_t i = 0; i < t.size() && unit_knots_; ++i)
+    unit_knots_ = (t[i] == static_cast<double>(i));
   return true;
 }
 
@@ -93,6 +96,9 @@ std::size_t NaturalCubicSpline::pieceIndex(double t) const
   // A NaN t lands on piece 0, like every t below t_1.
   if (!(t >= knots_[1]))
     return 0;
+  const std::size_t last_piece = pieces_.size() - 1;
+  if (unit_knots_)  // the same piece as the search below, without it
+    return t >= static_cast<double>(last_piece) ? last_piece : static_cast<std::size_t>(t);
   // First interior knot above t; knots_[1 .. n-2] separate the pieces.
   const auto first = knots_.begin() + 1;
   const auto last = knots_.end() - 1;

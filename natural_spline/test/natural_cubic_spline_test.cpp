@@ -102,6 +102,16 @@ TEST(NaturalCubicSpline, PicksPieceIByHalfOpenIntervalsAndTheEndPiecesOutside)
     EXPECT_EQ(c.piece, s.pieceIndex(c.t)) << c.t;
 }
 
+// Knots 0, 1, 2, ... take a shortcut to the piece; it must pick the same
+// piece as the search that uneven knots use.
+TEST(NaturalCubicSpline, UnitKnotsPickTheSamePiecesAsUnevenOnes)
+{
+  const NaturalCubicSpline unit = fitted({0, 1, 2, 3, 4}, {0, 2, -1, 4, 1});
+  const NaturalCubicSpline shifted = fitted({0, 1, 2, 3, 4.000000001}, {0, 2, -1, 4, 1});
+  for (double t : {-3.0, 0.0, 0.5, 0.9999999999999999, 1.0, 2.0, 2.5, 3.0, 3.5, 4.0, 9.0, double(INFINITY), -double(INFINITY)})
+    EXPECT_EQ(shifted.pieceIndex(t), unit.pieceIndex(t)) << t;
+}
+
 // Extrapolation continues the end pieces' cubics, so value, slope and
 // curvature outside the knots are those of the end polynomials.
 TEST(NaturalCubicSpline, ExtrapolatesWithTheEndPieces)

@@ -123,6 +123,8 @@ double ArcLengthFromOrigin::to(double m) const
   const double end_end = std::min(m, end_start + 1.0);
   if (end_piece == origin_piece_)
     return pieceArcLength(px, py, std::max(origin_, end_start), end_end);
+  if (end_end == end_start + 1.0)  // up to the last knot: the whole last piece is in the table
+    return origin_head_ + (table_->cumulative(end_piece + 1) - table_->cumulative(origin_piece_ + 1));
   const double whole = table_->cumulative(end_piece) - table_->cumulative(origin_piece_ + 1);
   return origin_head_ + whole + pieceArcLength(px, py, end_start, end_end);
 }

@@ -13,7 +13,13 @@ const double kCrossingMargin = 4e-12;  // relative half-width around m* where st
 }  // namespace
 
 ArcLengthTarget::ArcLengthTarget(const SplineQueries& queries, double origin, double d)
-  : length_(queries.from(origin)), d_(d)
+  : ArcLengthTarget(queries, queries.from(origin), origin, d)
+{
+}
+
+ArcLengthTarget::ArcLengthTarget(const SplineQueries& queries, const ArcLengthFromOrigin& length, double origin,
+                                 double d)
+  : length_(length), d_(d)
 {
   if (queries.method == QueryMethod::Fast && !std::isnan(origin) && !std::isnan(d))
   {
@@ -74,23 +80,6 @@ void ArcLengthTarget::locateCrossing(double origin)
   }
   crossing_low_ = a;  // no convergence: the bracket found so far is computed
   crossing_high_ = b;
-}
-
-bool ArcLengthTarget::reachedAt(double m) const
-{
-  if (table_ == nullptr || std::isnan(m))
-    return d_ >= length_.to(m);
-  const int last = table_->lastPiece();
-  const int piece = std::min(truncatedPieceIndex(m, last), last);
-  if (piece > target_piece_)
-    return false;
-  if (piece < target_piece_)
-    return table_->steadySpeed(piece) ? true : d_ >= length_.to(m);
-  if (m < crossing_low_)
-    return true;
-  if (m > crossing_high_)
-    return false;
-  return d_ >= length_.to(m);
 }
 
 double bisectToArcLength(const ArcLengthTarget& target, double l, double r, double eps)

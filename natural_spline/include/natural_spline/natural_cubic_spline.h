@@ -68,6 +68,7 @@ public:
 private:
   std::vector<double> knots_;
   std::vector<CubicPiece> pieces_;
-  double constant_ = 0.0;  // value of a single-knot spline
+  double constant_ = 0.0;     // value of a single-knot spline
+  bool unit_knots_ = false;   // t_i = i: the piece of t is floor(t), clamped
 };
 }  // namespace natural_spline

@@ -2,6 +2,9 @@
 
 #include "planner_core/arc_length.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace PathPlanner
 {
 // The decision of one look-ahead bisection step: has the arc length from
@@ -22,7 +25,25 @@ class ArcLengthTarget
 {
 public:
   ArcLengthTarget(const SplineQueries& queries, double origin, double d);
-  bool reachedAt(double m) const;
+  // With the lengths from `origin` already at hand (queries.from(origin)).
+  ArcLengthTarget(const SplineQueries& queries, const ArcLengthFromOrigin& length, double origin, double d);
+  // Inline: the bisection asks it at every step.
+  bool reachedAt(double m) const
+  {
+    if (table_ == nullptr || std::isnan(m))
+      return d_ >= length_.to(m);
+    const int last = table_->lastPiece();
+    const int piece = std::min(truncatedPieceIndex(m, last), last);
+    if (piece > target_piece_)
+      return false;
+    if (piece < target_piece_)
+      return table_->steadySpeed(piece) ? true : d_ >= length_.to(m);
+    if (m < crossing_low_)
+      return true;
+    if (m > crossing_high_)
+      return false;
+    return d_ >= length_.to(m);
+  }
 
 private:
   void locateCrossing(double origin);

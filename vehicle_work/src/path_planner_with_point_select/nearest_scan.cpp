@@ -91,21 +91,23 @@ void NearestScanGrid::build(const natural_spline::NaturalCubicSpline& spline_x,
 
 namespace
 {
-// Distance from (x, y) to the box; never above the distance to any point in
-// it, as every step (subtraction, square, sum, root) rounds monotonically.
-double boxDistance(double x, double y, double min_x, double max_x, double min_y, double max_y)
+// Squared distance from (x, y) to the box; never above the computed squared
+// distance to any point in it, as every step (subtraction, square, sum)
+// rounds monotonically.
+double boxSquaredDistance(double x, double y, double min_x, double max_x, double min_y, double max_y)
 {
-  double dx = 0.0;
-  if (x < min_x)
-    dx = min_x - x;
-  else if (x > max_x)
-    dx = x - max_x;
-  double dy = 0.0;
-  if (y < min_y)
-    dy = min_y - y;
-  else if (y > max_y)
-    dy = y - max_y;
-  return std::sqrt(dx * dx + dy * dy);
+  // Without branches: at most one of the two differences is positive.
+  const double dx = std::max(std::max(min_x - x, x - max_x), 0.0);
+  const double dy = std::max(std::max(min_y - y, y - max_y), 0.0);
+  return dx * dx + dy * dy;
+}
+
+// A box can be skipped when every point in it is strictly farther than
+// best_d after the square root: its squared distance exceeds best_d^2 by
+// more than the roots' rounding.
+bool boxIsFarther(double box_squared, double best_d)
+{
+  return box_squared > best_d * best_d * (1.0 + 1e-12);
 }
 }  // namespace
 
@@ -141,7 +143,7 @@ NearestPoint NearestScanGrid::nearest(const natural_spline::NaturalCubicSpline& 
     for (std::size_t i = 0; i < groups_.size(); ++i)
     {
       const Group& g = groups_[i];
-      const double bound = boxDistance(x, y, g.min_x, g.max_x, g.min_y, g.max_y);
+      const double bound = boxSquaredDistance(x, y, g.min_x, g.max_x, g.min_y, g.max_y);
       if (bound < first_bound)
       {
         first_bound = bound;
@@ -152,7 +154,7 @@ NearestPoint NearestScanGrid::nearest(const natural_spline::NaturalCubicSpline& 
     for (std::size_t i = 0; i < groups_.size(); ++i)
     {
       const Group& g = groups_[i];
-      if (i == first || boxDistance(x, y, g.min_x, g.max_x, g.min_y, g.max_y) > best_d)
+      if (i == first || boxIsFarther(boxSquaredDistance(x, y, g.min_x, g.max_x, g.min_y, g.max_y), best_d))
         continue;
       scanGroup(g, x, y, &best_d, &best_k);
     }

@@ -93,17 +93,13 @@ double Planner::pointWithFixedDistance(double t, double d, double eps) const
 {
   if (d < eps)
     return t;
-  double origin = t;
-  double l = t;
+  const SplineQueries q = queries();
+  const ArcLengthFromOrigin from_t = q.from(t);
   // Past the end the look-ahead continues from the start of the track.
-  const double rest = lengthOfSpline(t, spline_max_t_);
+  const double rest = from_t.to(spline_max_t_);  // lengthOfSpline(t, spline_max_t_)
   if (d > rest)
-  {
-    d -= rest;
-    origin = 0.0;
-    l = 0.0;
-  }
-  return bisectToArcLength(ArcLengthTarget(queries(), origin, d), l, spline_max_t_, eps);
+    return bisectToArcLength(ArcLengthTarget(q, 0.0, d - rest), 0.0, spline_max_t_, eps);
+  return bisectToArcLength(ArcLengthTarget(q, from_t, t, d), t, spline_max_t_, eps);
 }
 
 double Planner::maxCurvature(double l, double r, double numerical_eps) const
