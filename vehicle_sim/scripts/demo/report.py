@@ -172,6 +172,8 @@ def summary_text(metrics, label):
         lines.append("  goal reached after %.1f s" % m["duration_s"])
     elif m["goal_reached"] == "no":
         lines.append("  goal NOT reached")
+    elif m["goal_reached"] == "timed":
+        lines.append("  timed run (this setup has no goal)")
     lines.append("  track driven: %.0f %% of %.1f m" % (100 * m["share_of_track_driven"], m["track_length_m"]))
     lines.append("  distance from the track: RMS %.3f m, largest %.3f m (at %.1f s)"
                  % (m["rms_distance_m"], m["max_distance_m"], m["max_distance_at_s"]))
@@ -255,7 +257,7 @@ def main(argv):
     parser.add_argument("--track", required=True)
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--out", default=".")
-    parser.add_argument("--goal-reached", default="unknown", choices=["yes", "no", "unknown"])
+    parser.add_argument("--goal-reached", default="unknown", choices=["yes", "no", "timed", "unknown"])
     parser.add_argument("--label", default=None)
     args = parser.parse_args(argv)
     try:

@@ -228,7 +228,7 @@ def run_one(run, out_dir, rviz):
             time.sleep(0.2)
         progress.finish()
         if outcome is None:
-            outcome = "no" if run.goal_nodes else "unknown"
+            outcome = "no" if run.goal_nodes else "timed"
         if died:
             print("   the node %s died; see %s" % (died, launch.log_path))
         rospy.signal_shutdown("demo run over")
@@ -241,7 +241,7 @@ def run_one(run, out_dir, rviz):
     if not procs.port_is_free(port):
         print("   warning: port %d still in use after shutdown" % port)
     metrics, text = report.make_report(bag_path, run.setup, run.track, run.scale, out_dir,
-                                       outcome if run.goal_nodes else "unknown", run.label)
+                                       outcome if run.goal_nodes else "timed", run.label)
     metrics["master_port"] = port
     metrics["master_port_free_after"] = procs.port_is_free(port)
     metrics["started_pids"] = [p.pid for p in started]
@@ -269,11 +269,16 @@ def compare(all_metrics, out_dir):
         matplotlib.use("Agg")
         import matplotlib.image as mpimg
         import matplotlib.pyplot as plt
-        fig, axes = plt.subplots(1, len(all_metrics), figsize=(7 * len(all_metrics), 5), dpi=80, squeeze=False)
-        for ax, m in zip(axes[0], all_metrics):
-            ax.imshow(mpimg.imread(m["picture"]))
+        cols = min(2, len(all_metrics))
+        rows = (len(all_metrics) + cols - 1) // cols
+        fig, axes = plt.subplots(rows, cols, figsize=(9 * cols, 6 * rows), dpi=100, squeeze=False)
+        for ax in axes.flat:
             ax.set_axis_off()
-            ax.set_title(m["label"])
+        for ax, m in zip(axes.flat, all_metrics):
+            ax.imshow(mpimg.imread(m["picture"]))
+            goal = "timed run" if m["goal_reached"] == "timed" else "goal %s" % m["goal_reached"]
+            ax.set_title("%s: %s, RMS %.3f m, largest %.3f m"
+                         % (m["label"], goal, m["rms_distance_m"], m["max_distance_m"]))
         fig.tight_layout()
         fig.savefig(os.path.join(out_dir, "comparison.png"))
         plt.close(fig)
