@@ -1,5 +1,9 @@
 # Functions behind ./run; sourced by it with ROOT, BUILD_DIR and JOBS set.
 
+# Test programs run side by side, at most four and no more than the cores
+# (the closed-loop node tests keep a 50 Hz rhythm and need a core each).
+DEFAULT_TEST_JOBS=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+
 packages_wanted() { grep -v -e '^#' -e '^[[:space:]]*$' "$ROOT/tools/run/debian-packages.txt"; }
 
 do_setup() {
@@ -89,7 +93,7 @@ do_test() {
   if [ "$build_ok" -eq 1 ]; then
     ws_env "$dir"
     echo "test: running unit tests and rostests"
-    ( cd "$dir/build" && make -k -j"${TEST_JOBS:-4}" run_tests ) >"$dir/test.log" 2>&1 || true
+    ( cd "$dir/build" && make -k -j"${TEST_JOBS:-$DEFAULT_TEST_JOBS}" run_tests ) >"$dir/test.log" 2>&1 || true
     grep -E '^\[ *(RUN|OK|FAILED|PASSED) *\]|^\[ROSTEST\]|^\[Testcase|FAILURE|Error' "$dir/test.log" | grep -v -E '^\[ *(RUN|OK) *\]' || true
   fi
   local results=("$dir/build/test_results")
@@ -125,7 +129,7 @@ do_sanitize_test() {
   targets="$(make -C "$dir/build" help | sed -n 's/^\.\.\. \(run_tests_[A-Za-z0-9_]*_gtest\)$/\1/p')"
   echo "sanitize: running the unit tests under ASan/UBSan"
   # shellcheck disable=SC2086
-  ( cd "$dir/build" && make -j"${TEST_JOBS:-4}" -k $targets ) >"$dir/test.log" 2>&1 || true
+  ( cd "$dir/build" && make -j"${TEST_JOBS:-$DEFAULT_TEST_JOBS}" -k $targets ) >"$dir/test.log" 2>&1 || true
   grep -E '^\[ *FAILED *\]|ERROR: AddressSanitizer|runtime error' "$dir/test.log" || true
 }
 
