@@ -11,12 +11,11 @@
 #include <ros/serialization.h>
 #include <std_msgs/Float32.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "batch_timing.h"
 #include "brisko_status/status_estimate.h"
 
 namespace
@@ -24,13 +23,6 @@ namespace
 constexpr std::size_t kBatch = 64;
 constexpr double kTick = 0.1;
 constexpr double kWheelbase = 0.32;
-
-double percentile(std::vector<double>& v, double fraction)
-{
-  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(v.size() - 1));
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-  return v[at];
-}
 
 struct Pose
 {
@@ -52,32 +44,11 @@ std::vector<Pose> circle()
   return out;
 }
 
-template <typename Body>
-void timeBatches(benchmark::State& state, Body body)
-{
-  std::vector<double> per_tick_us;
-  per_tick_us.reserve(1 << 18);
-  for (auto _ : state)
-  {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    const auto stop = std::chrono::steady_clock::now();
-    if (per_tick_us.size() < per_tick_us.capacity())
-      per_tick_us.push_back(std::chrono::duration<double, std::micro>(stop - start).count() / kBatch);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBatch));
-  if (!per_tick_us.empty())
-  {
-    state.counters["median_us"] = percentile(per_tick_us, 0.5);
-    state.counters["p99_us"] = percentile(per_tick_us, 0.99);
-  }
-}
-
 void BM_StatusEstimate(benchmark::State& state)
 {
   const std::vector<Pose> poses = circle();
   double sum = 0.0;
-  timeBatches(state, [&] {
+  batch_timing::timeBatches(state, kBatch, [&] {
     for (std::size_t i = 1; i < poses.size(); ++i)
     {
       brisko_status::StatusEstimate est;
@@ -123,7 +94,7 @@ void BM_StatusTick(benchmark::State& state)
   for (const Pose& p : circle())
     wire.push_back({ wireFloat(p.x), wireFloat(p.y), wireFloat(p.yaw) });
   std::size_t bytes_out = 0;
-  timeBatches(state, [&] {
+  batch_timing::timeBatches(state, kBatch, [&] {
     double prev_x = readFloat(wire[0].x), prev_y = readFloat(wire[0].y), prev_yaw = readFloat(wire[0].yaw);
     for (std::size_t i = 1; i < wire.size(); ++i)
     {

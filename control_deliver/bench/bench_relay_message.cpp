@@ -10,24 +10,16 @@
 #include <ros/serialization.h>
 #include <std_msgs/Float64.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "batch_timing.h"
 #include "control_deliver/command_conversion.h"
 
 namespace
 {
 constexpr std::size_t kBatch = 64;
-
-double percentile(std::vector<double>& v, double fraction)
-{
-  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(v.size() - 1));
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-  return v[at];
-}
 
 // Commands as the controller sends them: a speed ramp and a steering sweep,
 // one in 16 carrying a NaN (dropped by the relay).
@@ -45,32 +37,11 @@ std::vector<geometry_msgs::TwistStamped> desiredStatuses()
   return out;
 }
 
-template <typename Body>
-void timeBatches(benchmark::State& state, Body body)
-{
-  std::vector<double> per_message_us;
-  per_message_us.reserve(1 << 18);
-  for (auto _ : state)
-  {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    const auto stop = std::chrono::steady_clock::now();
-    if (per_message_us.size() < per_message_us.capacity())
-      per_message_us.push_back(std::chrono::duration<double, std::micro>(stop - start).count() / kBatch);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBatch));
-  if (!per_message_us.empty())
-  {
-    state.counters["median_us"] = percentile(per_message_us, 0.5);
-    state.counters["p99_us"] = percentile(per_message_us, 0.99);
-  }
-}
-
 void BM_RelayConversion(benchmark::State& state)
 {
   const std::vector<geometry_msgs::TwistStamped> in = desiredStatuses();
   std::size_t accepted = 0;
-  timeBatches(state, [&] {
+  batch_timing::timeBatches(state, kBatch, [&] {
     for (const auto& msg : in)
     {
       control_deliver::ActuatorCommand cmd;
@@ -91,7 +62,7 @@ void BM_RelayMessage(benchmark::State& state)
   for (const auto& msg : desiredStatuses())
     wire.push_back(ser::serializeMessage(msg));
   std::size_t bytes_out = 0;
-  timeBatches(state, [&] {
+  batch_timing::timeBatches(state, kBatch, [&] {
     for (const auto& bytes : wire)
     {
       geometry_msgs::TwistStamped msg;

@@ -3,7 +3,7 @@
 
 Usage: bench_report.py BUILD_DIR [ARGS...]
 
-Every executable named bench_* under BUILD_DIR/devel/lib/*/ is run with
+Every Google Benchmark program named bench_* under BUILD_DIR/devel/lib/*/ is run with
 --benchmark_format=json (ARGS are passed on, e.g. --benchmark_filter=getPath).
 One row per benchmark: the user counters median_us, p99_us and iters where the
 program reports them (per-call timing and solver iterations), otherwise Google
@@ -22,23 +22,43 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+# A program that hangs must not hold up the others' figures for ever.
+PROGRAM_TIMEOUT_S = int(os.environ.get("BENCH_PROGRAM_TIMEOUT", "1800"))
+
+
+def is_benchmark_program(path):
+    """True for a program linked with Google Benchmark (Debian ships it only as
+    libbenchmark.so, named in the program's dynamic section). Other bench_*
+    programs (the simulator bench node, tests of the bench setup) need a ROS
+    master and would wait for one for ever."""
+    try:
+        with open(path, "rb") as f:
+            return b"libbenchmark.so" in f.read()
+    except OSError:
+        return False
 
 
 def find_programs(build_dir):
+    """(Google Benchmark programs, other bench_* executables left out)."""
     pattern = os.path.join(build_dir, "devel", "lib", "*", "bench_*")
-    return sorted(p for p in glob.glob(pattern) if os.path.isfile(p) and os.access(p, os.X_OK))
+    found = sorted(p for p in glob.glob(pattern) if os.path.isfile(p) and os.access(p, os.X_OK))
+    return [p for p in found if is_benchmark_program(p)], [p for p in found if not is_benchmark_program(p)]
 
 
 def run_program(path, args):
     """Returns (benchmarks list, context dict, error text or None)."""
     try:
         done = subprocess.run([path, "--benchmark_format=json"] + args, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True, check=False)
+                              stderr=subprocess.PIPE, text=True, check=False, timeout=PROGRAM_TIMEOUT_S)
     except OSError as e:
         return [], {}, "cannot run: %s" % e
+    except subprocess.TimeoutExpired:
+        return [], {}, "still running after %d s, stopped" % PROGRAM_TIMEOUT_S
     if done.returncode != 0:
         tail = done.stderr.strip().splitlines()[-3:]
         return [], {}, "exit status %d: %s" % (done.returncode, " / ".join(tail))
+    if not done.stdout.strip() and "Failed to match any benchmarks" in done.stderr:
+        return [], {}, None  # ARGS filtered every benchmark of this program out
     try:
         data = json.loads(done.stdout)
     except ValueError as e:
@@ -79,11 +99,16 @@ def fmt(value, pattern):
     return "-" if value is None else pattern % value
 
 
+def fmt_us(value):
+    # Three decimals, or three significant digits below 0.1 us (a relayed message takes nanoseconds).
+    return fmt(value, "%.3f" if value is None or abs(value) >= 0.1 else "%.3g")
+
+
 def print_table(rows):
     header = ["program", "benchmark", "median_us", "p99_us", "iters", "runs", "vs literal"]
     lines = [[r["program"], r["benchmark"],
-              fmt(r["median_us"], "%.3f") + ("" if r["median_source"] == "median_us" else " (real_time)"),
-              fmt(r["p99_us"], "%.3f"), fmt(r["iters"], "%.1f"), fmt(r["runs"], "%d"),
+              fmt_us(r["median_us"]) + ("" if r["median_source"] == "median_us" else " (real_time)"),
+              fmt_us(r["p99_us"]), fmt(r["iters"], "%.1f"), fmt(r["runs"], "%d"),
               fmt(r["speedup_vs_literal"], "%.1fx")] for r in rows]
     widths = [max(len(h), *(len(l[i]) for l in lines)) if lines else len(h) for i, h in enumerate(header)]
     sep = "  "
@@ -98,7 +123,9 @@ def main(argv):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     build_dir, args = argv[1], argv[2:]
-    programs = find_programs(build_dir)
+    programs, others = find_programs(build_dir)
+    for path in others:
+        print("bench: %s is no Google Benchmark program, left out" % os.path.basename(path), file=sys.stderr)
     if not programs:
         print("bench: no bench_* program under %s/devel/lib" % build_dir, file=sys.stderr)
         return 1
