@@ -46,6 +46,10 @@ double unwrap_reference_yaw(double reference_yaw, double current_yaw);
 class Controller
 {
 public:
+  // The empty QP problem and all-zero records (horizons 0: update refuses
+  // until initialize has been called).
+  Controller();
+
   // Copies the records. Call once, before the first update; the horizons must
   // not change afterwards.
   void initialize(const Parameters& parameters, const Model& model, const HardConstraint& constraint,
@@ -59,7 +63,8 @@ public:
   //                    state k+1 (x, y, yaw, v read); at least N-1 points
   // A shorter list is refused: out->error_code = ControllerCommon::kErrorInputTooShort,
   // commands and *pred_out untouched; a QP with a non-finite value likewise with
-  // kErrorNonFiniteProblem. When the solver gives no solution record (failed
+  // kErrorNonFiniteProblem, and horizons below 1 (a controller used before
+  // initialize) with kErrorBadHorizon. When the solver gives no solution record (failed
   // setup) the commands and *pred_out stay untouched and error_code holds the
   // solver's non-zero value. Otherwise out->steer = get_steer_from_beta(beta_0),
   // out->accel = a_0 (NaN when no solution was found) and, when pred_out is
@@ -89,7 +94,9 @@ protected:
                  const std::vector<PathPlanner::PoseStamped>& track_input, ControlOutput* out,
                  std::vector<State>* pred_out);
 
-  bool inputLongEnough(const std::vector<PathPlanner::PoseStamped>& track_input) const;
+  // 0 when update can build its QP from this list, else the refusal code
+  // (kErrorBadHorizon, kErrorInputTooShort).
+  int inputRefusal(const std::vector<PathPlanner::PoseStamped>& track_input) const;
 
 private:
   void addInitialState(const State& state);
@@ -116,8 +123,10 @@ public:
   // solves nothing (refused, or no solution record) leaves the answer and the
   // guess as they were and does not converge, so a not-a-number answer (whose
   // next linearisation point is not finite and is refused) runs all passes and
-  // is returned as it came. iterations <= 0: no pass, outputs untouched. A reference list shorter than N-1 points: no pass,
-  // error_code = kErrorInputTooShort, the rest untouched.
+  // is returned as it came. iterations <= 0: no pass, outputs untouched. A
+  // reference list shorter than N-1 points: no pass, error_code =
+  // kErrorInputTooShort, the rest untouched; horizons below 1 likewise with
+  // kErrorBadHorizon.
   void update(const State& state, const std::vector<PathPlanner::PoseStamped>& track_input, int iterations,
               double threshold, ControlOutput* out, std::vector<State>* pred_out);
 };

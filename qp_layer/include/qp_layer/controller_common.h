@@ -26,8 +26,18 @@ namespace ControllerCommon
 //   a not-a-number input); it was not handed to the solver, so the solver's
 //   warm-start state stays sound, and the commands and predicted states were
 //   left as they were.
+// kErrorBadHorizon: the prediction or the control horizon is below 1 (a
+//   controller used before `initialize`, or configured so); the QP layout has
+//   no room for the initial state or the first move, so nothing was built or
+//   solved, and the commands and predicted states were left as they were.
 constexpr int kErrorInputTooShort = -101;
 constexpr int kErrorNonFiniteProblem = -102;
+constexpr int kErrorBadHorizon = -103;
+
+inline bool horizonsValid(int pred_horizon, int control_horizon)
+{
+  return pred_horizon >= 1 && control_horizon >= 1;
+}
 
 inline bool allFinite(const std::vector<double>& values)
 {
@@ -60,6 +70,21 @@ bool problemIsFinite(const Problem& qp)
 {
   return allElementsFinite(qp.A_) && allElementsFinite(qp.P_) && allFinite(qp.l_) && allFinite(qp.u_) &&
          allFinite(qp.q_);
+}
+
+// Hands a built problem to the solver unless one of its numbers is not
+// finite (such values would also enter the solver's warm start). Returns the
+// solution record, or null with *error_code set: kErrorNonFiniteProblem, or
+// the solver's own code after a failed setup.
+template <typename Problem>
+auto solveIfFinite(Problem* qp, int* error_code) -> decltype(qp->solve(error_code))
+{
+  if (!problemIsFinite(*qp))
+  {
+    *error_code = kErrorNonFiniteProblem;
+    return nullptr;
+  }
+  return qp->solve(error_code);
 }
 
 // The pass loop of both iterative controllers: `pass` makes one

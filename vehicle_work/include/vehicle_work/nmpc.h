@@ -56,7 +56,8 @@ public:
   // 0..N-2 and 1 are read); for N = 1 neither is read. A shorter list is
   // refused: out->error_code = ControllerCommon::kErrorInputTooShort, out->steer
   // and *pred_out untouched. A QP with a non-finite value is refused the same
-  // way with kErrorNonFiniteProblem. When the solver gives no solution record
+  // way with kErrorNonFiniteProblem, and horizons below 1 (a controller used
+  // before initialize) with kErrorBadHorizon. When the solver gives no solution record
   // (failed setup) out->steer and *pred_out stay untouched and error_code
   // holds the solver's non-zero value. Otherwise out->steer = delta_0 (NaN when
   // the solver found no solution) and, when pred_out is given, it is cleared and
@@ -89,8 +90,10 @@ protected:
                  const std::vector<PathPlanner::PoseStamped>& track_input, const std::vector<double>& curvature,
                  ControlOutput* out, std::vector<State>* pred_out);
 
-  bool inputsLongEnough(const std::vector<PathPlanner::PoseStamped>& track_input,
-                        const std::vector<double>& curvature) const;
+  // 0 when update can build its QP from these lists, else the refusal code
+  // (kErrorBadHorizon, kErrorInputTooShort).
+  int inputRefusal(const std::vector<PathPlanner::PoseStamped>& track_input,
+                   const std::vector<double>& curvature) const;
 
 private:
   void addInitialState(const State& state);
@@ -125,13 +128,15 @@ public:
   // refused) runs all passes and is returned as it came.
   // iterations <= 0: no pass, outputs untouched.
   // Lists shorter than Controller::update reads (or an empty curvature list):
-  // no pass, error_code = kErrorInputTooShort, the rest untouched.
+  // no pass, error_code = kErrorInputTooShort, the rest untouched; horizons
+  // below 1 likewise with kErrorBadHorizon.
   void update(const State& state, const std::vector<PathPlanner::PoseStamped>& track_input, int iterations,
               double threshold, const std::vector<double>& curvature, ControlOutput* out,
               std::vector<State>* pred_out);
 
 private:
-  bool inputsLongEnoughToIterate(const std::vector<PathPlanner::PoseStamped>& track_input,
-                                 const std::vector<double>& curvature) const;
+  // inputRefusal, and kErrorInputTooShort for an empty curvature list.
+  int inputRefusalToIterate(const std::vector<PathPlanner::PoseStamped>& track_input,
+                            const std::vector<double>& curvature) const;
 };
 }  // namespace NMPC

@@ -67,7 +67,7 @@ struct ControlOutput
   // 0: the solver ran through (whatever it found); > 0: the solver's own
   // error number; < 0: refused by the controller (see
   // qp_layer/controller_common.h: ControllerCommon::kErrorInputTooShort,
-  // kErrorNonFiniteProblem).
+  // kErrorNonFiniteProblem, kErrorBadHorizon).
   int error_code;
   double steer;  // steering command delta_0, rad (NaN when the solver found no solution)
 };

@@ -81,16 +81,21 @@ int Controller::num_constraints() const
   return 6 * parameters_.pred_horizon + 2 * parameters_.control_horizon;
 }
 
-bool Controller::inputsLongEnough(const std::vector<PathPlanner::PoseStamped>& track_input,
-                                  const std::vector<double>& curvature) const
+int Controller::inputRefusal(const std::vector<PathPlanner::PoseStamped>& track_input,
+                             const std::vector<double>& curvature) const
 {
+  if (!ControllerCommon::horizonsValid(parameters_.pred_horizon, parameters_.control_horizon))
+  {
+    return ControllerCommon::kErrorBadHorizon;
+  }
   if (parameters_.pred_horizon < 2)
   {
-    return true;
+    return 0;
   }
   // Entries 0 .. N-2 feed the model steps; entry 1 feeds fbar.
   const size_t needed = static_cast<size_t>(std::max(2, parameters_.pred_horizon - 1));
-  return track_input.size() >= needed && curvature.size() >= needed;
+  const bool long_enough = track_input.size() >= needed && curvature.size() >= needed;
+  return long_enough ? 0 : ControllerCommon::kErrorInputTooShort;
 }
 
 void Controller::update(const State& state, const State& linearize_point,
@@ -104,9 +109,10 @@ bool Controller::solveOnce(const State& state, const State& linearize_point,
                            const std::vector<PathPlanner::PoseStamped>& track_input,
                            const std::vector<double>& curvature, ControlOutput* out, std::vector<State>* pred_out)
 {
-  if (!inputsLongEnough(track_input, curvature))
+  const int refusal = inputRefusal(track_input, curvature);
+  if (refusal != 0)
   {
-    out->error_code = ControllerCommon::kErrorInputTooShort;
+    out->error_code = refusal;
     return false;
   }
   qp_.initialize(num_variables(), num_constraints());
@@ -115,12 +121,7 @@ bool Controller::solveOnce(const State& state, const State& linearize_point,
   addCost();
   addSoftErrorBounds();
   addSteeringBounds(state);
-  if (!ControllerCommon::problemIsFinite(qp_))
-  {
-    out->error_code = ControllerCommon::kErrorNonFiniteProblem;
-    return false;
-  }
-  const auto* solution = qp_.solve(&out->error_code);
+  const auto* solution = ControllerCommon::solveIfFinite(&qp_, &out->error_code);
   if (solution == nullptr)
   {
     return false;

@@ -32,9 +32,10 @@ void IterativeController::update(const State& state, const std::vector<PathPlann
                                  int iterations, double threshold, const std::vector<double>& curvature,
                                  ControlOutput* out, std::vector<State>* pred_out)
 {
-  if (iterations > 0 && !inputsLongEnoughToIterate(track_input, curvature))
+  const int refusal = iterations > 0 ? inputRefusalToIterate(track_input, curvature) : 0;
+  if (refusal != 0)
   {
-    out->error_code = ControllerCommon::kErrorInputTooShort;
+    out->error_code = refusal;
     ControllerCommon::reportNoPass();
     return;
   }
@@ -54,9 +55,14 @@ void IterativeController::update(const State& state, const std::vector<PathPlann
 }
 
 // simulate reads curvature[0] even where Controller::update reads no list.
-bool IterativeController::inputsLongEnoughToIterate(const std::vector<PathPlanner::PoseStamped>& track_input,
-                                                    const std::vector<double>& curvature) const
+int IterativeController::inputRefusalToIterate(const std::vector<PathPlanner::PoseStamped>& track_input,
+                                               const std::vector<double>& curvature) const
 {
-  return !curvature.empty() && inputsLongEnough(track_input, curvature);
+  const int refusal = inputRefusal(track_input, curvature);
+  if (refusal == 0 && curvature.empty())
+  {
+    return ControllerCommon::kErrorInputTooShort;
+  }
+  return refusal;
 }
 }  // namespace NMPC

@@ -44,6 +44,10 @@ double unwrap_reference_yaw(double reference_yaw, double current_yaw)
   return yaw;
 }
 
+Controller::Controller() : qp_(), constraint_(), weights_(), parameters_(), model_()
+{
+}
+
 void Controller::initialize(const Parameters& parameters, const Model& model, const HardConstraint& constraint,
                             const CostFunctionWeights& weights)
 {
@@ -79,10 +83,16 @@ int Controller::num_constraints() const
   return kStateSize * parameters_.pred_horizon + 2 * kControlSize * parameters_.control_horizon;
 }
 
-bool Controller::inputLongEnough(const std::vector<PathPlanner::PoseStamped>& track_input) const
+int Controller::inputRefusal(const std::vector<PathPlanner::PoseStamped>& track_input) const
 {
+  if (!ControllerCommon::horizonsValid(parameters_.pred_horizon, parameters_.control_horizon))
+  {
+    return ControllerCommon::kErrorBadHorizon;
+  }
   // Point t-1 is the reference of state t, t = 1 .. N-1.
-  return parameters_.pred_horizon < 2 || track_input.size() >= static_cast<size_t>(parameters_.pred_horizon - 1);
+  const bool long_enough =
+      parameters_.pred_horizon < 2 || track_input.size() >= static_cast<size_t>(parameters_.pred_horizon - 1);
+  return long_enough ? 0 : ControllerCommon::kErrorInputTooShort;
 }
 
 void Controller::update(const State& state, const State& linearize_point,
@@ -96,9 +106,10 @@ bool Controller::solveOnce(const State& state, const State& linearize_point,
                            const std::vector<PathPlanner::PoseStamped>& track_input, ControlOutput* out,
                            std::vector<State>* pred_out)
 {
-  if (!inputLongEnough(track_input))
+  const int refusal = inputRefusal(track_input);
+  if (refusal != 0)
   {
-    out->error_code = ControllerCommon::kErrorInputTooShort;
+    out->error_code = refusal;
     return false;
   }
   qp_.initialize(num_variables(), num_constraints());
@@ -106,12 +117,7 @@ bool Controller::solveOnce(const State& state, const State& linearize_point,
   addModelSteps(linearize_point);
   addControlBounds(state);
   addCost(state, track_input);
-  if (!ControllerCommon::problemIsFinite(qp_))
-  {
-    out->error_code = ControllerCommon::kErrorNonFiniteProblem;
-    return false;
-  }
-  const auto* solution = qp_.solve(&out->error_code);
+  const auto* solution = ControllerCommon::solveIfFinite(&qp_, &out->error_code);
   if (solution == nullptr)
   {
     return false;

@@ -21,9 +21,10 @@ void IterativeController::simulate(const State& state, State* next)
 void IterativeController::update(const State& state, const std::vector<PathPlanner::PoseStamped>& track_input,
                                  int iterations, double threshold, ControlOutput* out, std::vector<State>* pred_out)
 {
-  if (iterations > 0 && !inputLongEnough(track_input))
+  const int refusal = iterations > 0 ? inputRefusal(track_input) : 0;
+  if (refusal != 0)
   {
-    out->error_code = ControllerCommon::kErrorInputTooShort;
+    out->error_code = refusal;
     ControllerCommon::reportNoPass();
     return;
   }
