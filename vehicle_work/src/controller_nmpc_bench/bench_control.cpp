@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <vehicle_work/path_planner_curvature.h>
+#include <vehicle_work/pose_topics.h>
 
 namespace BenchNmpc
 {
@@ -52,6 +53,11 @@ Velocity velocityFromPositions(double dt, double x, double y, double prev_x, dou
 double floorSpeed(double v_x)
 {
   return std::fabs(v_x) < kMinSpeed ? kMinSpeed : v_x;
+}
+
+double headingError(double yaw, double reference_yaw)
+{
+  return PoseTopics::wrapAngle(yaw - reference_yaw);
 }
 
 SteerChoice guardSteer(double answer, double last_steer)

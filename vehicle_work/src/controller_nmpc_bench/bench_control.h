@@ -46,6 +46,12 @@ Velocity velocityFromPositions(double dt, double x, double y, double prev_x, dou
 // |v_x| below 0.01 becomes 0.01 (the controller divides by the speed).
 double floorSpeed(double v_x);
 
+// Heading error e_psi = yaw - reference_yaw brought into [-pi, pi]. One turn
+// off is enough while both headings lie in [-pi, pi]; the pose topics accept
+// headings of any range, so whole turns are taken off as often as needed
+// (the same value as a single turn wherever a single turn suffices).
+double headingError(double yaw, double reference_yaw);
+
 // Steering guard: a non-finite answer, or one beyond +-pi/6, is replaced by
 // the previous command.
 struct SteerChoice

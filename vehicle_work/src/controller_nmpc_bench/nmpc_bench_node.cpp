@@ -182,7 +182,7 @@ int main(int argc, char** argv)
               << " vy=" << gState.v_y << " r=" << gState.r << std::endl;
 
     const std::vector<PathPlanner::PoseStamped> reference = gTrackFromTopic;
-    const double e_psi = PoseTopics::wrapAngleOnce(gState.yaw - reference.front().yaw);
+    const double e_psi = BenchNmpc::headingError(gState.yaw, reference.front().yaw);
     // Lateral error against the loaded track, signed like the planner's
     // (positive left of the track direction); the search also tells the
     // goal test how far along the track the car has come.

@@ -35,6 +35,31 @@ TEST(BenchVelocity, SpeedFloor)
   EXPECT_EQ(BenchNmpc::floorSpeed(-1.0), -1.0);
 }
 
+TEST(BenchHeadingError, IntoMinusPiToPiForHeadingsOfAnyRange)
+{
+  const double pi = 3.14159265358979323846;
+  struct Case
+  {
+    double yaw, reference, e_psi;
+  } cases[] = {
+      {-3.0, 3.0, -6.0 + 2 * pi},  // one turn off: the path's 3 against the car's -3
+      {3.0, -3.0, 6.0 - 2 * pi},
+      {0.4, 0.1, 0.4 - 0.1},
+      // The positioning source may count whole turns: the car on the path's
+      // heading two turns on is no heading error, nor is one turn back.
+      {3.0 + 4 * pi, 3.0, 0.0},
+      {-2.5 - 2 * pi, 2.0, -4.5 + 2 * pi},
+      {1.0 + 6 * pi, -1.0, 2.0},
+  };
+  for (const Case& c : cases)
+  {
+    const double got = BenchNmpc::headingError(c.yaw, c.reference);
+    EXPECT_NEAR(got, c.e_psi, 1e-9) << c.yaw << " against " << c.reference;
+    EXPECT_LE(std::fabs(got), pi) << c.yaw << " against " << c.reference;
+  }
+  EXPECT_TRUE(std::isnan(BenchNmpc::headingError(kNaN, 0.0)));
+}
+
 TEST(BenchSteerGuard, ReplacesJumpsAndNonFiniteAnswers)
 {
   struct Case
