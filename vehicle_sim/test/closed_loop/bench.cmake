@@ -13,8 +13,10 @@ if(EXISTS ${bench_rostest_cmake})
   foreach(mode nmpc pursuit)
     bench_add_rostest(bench_closed_loop_${mode}_test test/closed_loop/bench_closed_loop_${mode}.test
                       test/closed_loop/bench_closed_loop.cpp test/closed_loop/bench_track_distance.cpp)
+    # Spinning and log helpers shared with the bench nodes' own tests.
     target_include_directories(bench_closed_loop_${mode}_test PRIVATE ${roslib_INCLUDE_DIRS}
-                               ${rosgraph_msgs_INCLUDE_DIRS})
+                               ${rosgraph_msgs_INCLUDE_DIRS}
+                               ${CMAKE_CURRENT_SOURCE_DIR}/../vehicle_work/test/controller_nmpc_bench)
     target_link_libraries(bench_closed_loop_${mode}_test ${roslib_LIBRARIES})
   endforeach()
 else()

@@ -17,9 +17,9 @@
 #include <nav_msgs/Path.h>
 #include <ros/package.h>
 #include <ros/ros.h>
-#include <rosgraph_msgs/Log.h>
 #include <std_msgs/Float32.h>
 
+#include "bench_test_util.h"  // vehicle_work/test/controller_nmpc_bench
 #include "bench_track_distance.h"
 
 namespace
@@ -41,7 +41,6 @@ std::vector<Sample> gSamples;
 std::vector<float> gSteering, gSpeed;
 ros::WallTime gFirstCommand;
 bool gCommanded = false;
-std::vector<rosgraph_msgs::Log> gLog;
 std::size_t gPaths = 0, gShortestPath = 1000, gLongestPath = 0;
 
 void stateCallback(const nav_msgs::Odometry::ConstPtr& m)
@@ -73,41 +72,12 @@ void pathCallback(const nav_msgs::Path::ConstPtr& m)
   gShortestPath = std::min(gShortestPath, m->poses.size());
   gLongestPath = std::max(gLongestPath, m->poses.size());
 }
-void logCallback(const rosgraph_msgs::Log::ConstPtr& m)
-{
-  if (m->name == kNmpc || m->name == kPursuit)
-    gLog.push_back(*m);
-}
-
-std::size_t logCount(const std::string& node, const std::string& text)
-{
-  std::size_t n = 0;
-  for (const rosgraph_msgs::Log& l : gLog)
-    if (l.name == node && l.msg.find(text) != std::string::npos)
-      ++n;
-  return n;
-}
-
 bool nodeUp(const std::string& name)
 {
   std::vector<std::string> nodes;
   if (!ros::master::getNodes(nodes))
     return false;
   return std::find(nodes.begin(), nodes.end(), name) != nodes.end();
-}
-
-template <class Done>
-bool spinUntil(Done done, double timeout)
-{
-  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(timeout);
-  while (ros::ok() && !done())
-  {
-    if (ros::WallTime::now() > deadline)
-      return false;
-    ros::spinOnce();
-    ros::WallDuration(0.001).sleep();
-  }
-  return done();
 }
 
 TEST(BenchClosedLoop, DrivesTestC)
@@ -130,10 +100,11 @@ TEST(BenchClosedLoop, DrivesTestC)
   ros::Subscriber state_sub = nh.subscribe("/sim/true_state", 100, stateCallback);
   ros::Subscriber steer_sub = nh.subscribe("/steering_angle", 100, steerCallback);
   ros::Subscriber speed_sub = nh.subscribe("/velocity_command", 100, speedCallback);
-  ros::Subscriber log_sub = nh.subscribe("/rosout", 1000, logCallback);
+  BenchTest::NodeLog nmpc_log(nh, kNmpc);
+  BenchTest::NodeLog pursuit_log(nh, kPursuit);
   ros::Subscriber path_sub = nh.subscribe("/mpc/path_input", 10, pathCallback);
 
-  ASSERT_TRUE(spinUntil([&] { return gCommanded; }, 30.0)) << "no command reached the bench";
+  ASSERT_TRUE(BenchTest::waitFor([] { return gCommanded; }, 30.0)) << "no command reached the bench";
 
   // Drive until the controller has ended at its goal or the time is up.
   bool simulator_up = true, pursuit_up = true, controller_up = true;
@@ -157,7 +128,7 @@ TEST(BenchClosedLoop, DrivesTestC)
         (ros::WallTime::now() - gFirstCommand).toSec() > controller_gone_at + 1.0)
       break;
   }
-  spinUntil([] { return false; }, 0.3);
+  BenchTest::spinFor(0.3);
   ASSERT_FALSE(gSamples.empty());
 
   // Figures.
@@ -180,7 +151,7 @@ TEST(BenchClosedLoop, DrivesTestC)
   float largest_steer = 0.0f;
   for (float s : gSteering)
     largest_steer = std::max(largest_steer, std::fabs(s));
-  const bool nmpc_goal = logCount(kNmpc, "Goal reached. Distance to goal: ") > 0;
+  const bool nmpc_goal = nmpc_log.count("Goal reached. Distance to goal: ") > 0;
   const bool goal = nmpc ? nmpc_goal : (!controller_up && to_end < 0.5);
 
   std::printf("[bench report] mode=%s drove %.1f s (%zu true-state samples)\n", mode.c_str(), last.t,
@@ -197,11 +168,11 @@ TEST(BenchClosedLoop, DrivesTestC)
   // pure-pursuit target has moved along the trajectory.
   std::printf("[bench report] paths: %zu, %zu to %zu poses (target_index up to %d); %zu out-of-bounds warnings\n",
               gPaths, gShortestPath, gLongestPath, gPaths ? static_cast<int>(10 - gShortestPath) : -1,
-              logCount(kPursuit, "target_index is out of track bounds"));
+              pursuit_log.count("target_index is out of track bounds"));
   if (nmpc)
     std::printf("[bench report] NMPC warnings: %zu 'No valid track', %zu 'no finite steering answer'\n",
-                logCount(kNmpc, "No valid track from /mpc/path_input"),
-                logCount(kNmpc, "The controller gave no finite steering answer"));
+                nmpc_log.count("No valid track from /mpc/path_input"),
+                nmpc_log.count("The controller gave no finite steering answer"));
   std::fflush(stdout);
 
   // Guarantees.
