@@ -1,6 +1,6 @@
 // One control step of the simulator node: reference sampling with the
 // car_model planner (39 poses at 2 m/s, 0.01 s apart) plus the iterative
-// linear MPC (at most 3 passes, threshold 0.01) with the simulator
+// linear MPC (at most 3 passes, threshold 0.01) with the node's own
 // configuration (N = 40, Nc = 20: a 200 x 240 QP), on racetrack01.txt at the
 // node's scale 0.0025. Between timed steps the car is advanced 0.02 s by the
 // controller's own kinematic model under the commands, so the controller sees
@@ -17,22 +17,13 @@
 #include <controller_mpc/path_planner.h>
 #include <qp_layer/controller_common.h>
 
+#include "../controller_mpc/sim_control.h"
+
 namespace
 {
 constexpr double kVelocity = 2.0;   // gVelocity, m/s
 constexpr double kTrackScale = 0.0025;
 constexpr int kSubstepsPerTick = 2;  // 0.02 s tick over the model's 0.01 s step
-
-void configure(MPC::IterativeController* controller)
-{
-  controller->initialize({40, 20, 0.01}, {0.125, 0.125}, {M_PI / 6.0, 2.0, -2.0, M_PI / 3.0, 10.0},
-                         {1.0, 0.1, 0.025, 0.01, 0.01});
-}
-
-double normalizeAngle(double a)
-{
-  return std::fmod(std::fmod(a + M_PI, 2.0 * M_PI) + 2.0 * M_PI, 2.0 * M_PI) - M_PI;
-}
 
 // The track point nearest to the world origin, as the node's reset asks for.
 MPC::State startOnTrack(PathPlanner::Planner* planner)
@@ -52,7 +43,8 @@ void BM_ControlStepSimulator_Racetrack01_N40_Nc20_3passes(benchmark::State& benc
     return;
   }
   MPC::IterativeController controller;
-  configure(&controller);
+  const SimControl::MPCConfiguration config = SimControl::mpcConfiguration();
+  controller.initialize(config.parameters, config.model, config.constraint, config.weights);
   const int n = controller.parameters_.pred_horizon - 1;
 
   MPC::State car = startOnTrack(&planner);  // x, y, yaw, v of the simulated car
@@ -67,19 +59,20 @@ void BM_ControlStepSimulator_Racetrack01_N40_Nc20_3passes(benchmark::State& benc
 
   for (auto _ : bench)
   {
-    const MPC::State state{car.x, car.y, normalizeAngle(car.yaw), car.v, last_steer_angle, last_accel};
+    const MPC::State state{car.x, car.y, SimControl::normalizeAngle(car.yaw), car.v, last_steer_angle, last_accel};
     MPC::ControlOutput output{0, 0.0, 0.0};
     const auto start = std::chrono::steady_clock::now();
     planner.getPath({car.x, car.y, car.yaw, car.v, 0.0}, controller.parameters_.dt, kVelocity, 0.5, 150.0, 0.25, n,
                     &track);
-    controller.update(state, track, 3, 0.01, &output, &prediction);
+    controller.update(state, track, SimControl::kMaxPasses, SimControl::kPassThreshold, &output, &prediction);
     const auto end = std::chrono::steady_clock::now();
     max_offset = std::fmax(max_offset, std::hypot(track[0].x - car.x, track[0].y - car.y));
     step_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
 
     if (!std::isfinite(output.steer) || !std::isfinite(output.accel))
     {
-      // The node would feed the NaN back; here the lap starts again instead.
+      // The node would send its previous command again; here the lap starts
+      // again instead, so that every timed step is a step of a lap.
       ++nan_answers;
       car = startOnTrack(&planner);
       last_steer_angle = last_accel = 0.0;
