@@ -15,6 +15,7 @@
 #include <geometry_msgs/PoseArray.h>
 #include <geometry_msgs/Twist.h>
 #include <natural_spline/natural_cubic_spline.h>
+#include <rosgraph_msgs/Log.h>
 
 #include "sim_test_support.h"
 
@@ -33,6 +34,24 @@ std::vector<geometry_msgs::Twist> gCommands;
 std::vector<geometry_msgs::PoseArray> gPlanned;
 std::vector<geometry_msgs::PoseArray> gPredicted;
 ros::Subscriber gCmdSub, gPlannedSub, gPredictedSub;
+
+// Info lines of the node under test, as they reach "/rosout".
+ros::Subscriber gRosoutSub;
+std::vector<std::string> gNodeInfoLines;
+
+void rosoutCallback(const rosgraph_msgs::Log::ConstPtr& m)
+{
+  if (m->name == "/controller_mpc" && m->level == rosgraph_msgs::Log::INFO)
+    gNodeInfoLines.push_back(m->msg);
+}
+
+std::size_t countInfoLines(const std::string& text)
+{
+  std::size_t count = 0;
+  for (const std::string& line : gNodeInfoLines)
+    count += line == text ? 1 : 0;
+  return count;
+}
 
 void clearRecords()
 {
@@ -105,6 +124,7 @@ TEST(SimNode, WithoutSimulatorItWaitsAndPublishesNothing)
       60.0));
   spinFor(1.5);
   EXPECT_EQ(gSequence, "");
+  EXPECT_EQ(countInfoLines("MPC controller online."), 0u) << "online before the car was placed";
 }
 
 TEST(SimNode, RetriesAFailedResetEveryTenthOfASecond)
@@ -121,6 +141,14 @@ TEST(SimNode, RetriesAFailedResetEveryTenthOfASecond)
     EXPECT_LE(gap, 1.0) << "between calls " << i - 1 << " and " << i;
   }
   EXPECT_EQ(gSequence, "") << "published before the car was placed";
+}
+
+TEST(SimNode, SaysOnlineOnceAfterThePlacement)
+{
+  ASSERT_TRUE(gResetAnswered);
+  EXPECT_TRUE(spinUntil([] { return countInfoLines("MPC controller online.") > 0; }, 20.0));
+  spinFor(0.5);
+  EXPECT_EQ(countInfoLines("MPC controller online."), 1u);
 }
 
 TEST(SimNode, PlacesTheCarAtTheTrackPointNearestTheOrigin)
@@ -280,6 +308,7 @@ int main(int argc, char** argv)
   gPlannedSub = nh.subscribe("planned_trajectory", 100, plannedCallback);
   gPredictedSub = nh.subscribe("predicted_trajectory", 100, predictedCallback);
   gStatePub = nh.advertise<car_model::car_state>("car_state", 10);
+  gRosoutSub = nh.subscribe("/rosout", 100, rosoutCallback);
   const int result = RUN_ALL_TESTS();
   // The handles are program-wide; release them while ROS is still up.
   gStateTimer.stop();
@@ -289,6 +318,7 @@ int main(int argc, char** argv)
   gCmdSub.shutdown();
   gPlannedSub.shutdown();
   gPredictedSub.shutdown();
+  gRosoutSub.shutdown();
   ros::shutdown();
   return result;
 }
