@@ -92,9 +92,11 @@ do_test() {
   rm -rf "$dir/build/test_results"
   if [ "$build_ok" -eq 1 ]; then
     ws_env "$dir"
+    [ "$sanitize" -eq 2 ] && sanitizer_env "$dir"
     echo "test: running unit tests and rostests"
     ( cd "$dir/build" && make -k -j"${TEST_JOBS:-$DEFAULT_TEST_JOBS}" run_tests ) >"$dir/test.log" 2>&1 || true
     grep -E '^\[ *(RUN|OK|FAILED|PASSED) *\]|^\[ROSTEST\]|^\[Testcase|FAILURE|Error' "$dir/test.log" | grep -v -E '^\[ *(RUN|OK) *\]' || true
+    if [ "$sanitize" -eq 2 ]; then sanitizer_results "$dir"; else quick_memcheck "$dir"; fi
   fi
   local results=("$dir/build/test_results")
   if [ "$sanitize" -eq 1 ] && [ "$build_ok" -eq 1 ]; then
@@ -124,13 +126,48 @@ do_sanitize_test() {
   local dir="$BUILD_DIR-asan"
   rm -rf "$dir/build/test_results"
   ws_env "$dir"
-  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  sanitizer_env "$dir"
   local targets
   targets="$(make -C "$dir/build" help | sed -n 's/^\.\.\. \(run_tests_[A-Za-z0-9_]*_gtest\)$/\1/p')"
   echo "sanitize: running the unit tests under ASan/UBSan"
   # shellcheck disable=SC2086
   ( cd "$dir/build" && make -j"${TEST_JOBS:-$DEFAULT_TEST_JOBS}" -k $targets ) >"$dir/test.log" 2>&1 || true
-  grep -E '^\[ *FAILED *\]|ERROR: AddressSanitizer|runtime error' "$dir/test.log" || true
+  grep -E '^\[ *FAILED *\]' "$dir/test.log" || true
+  sanitizer_results "$dir"
+}
+
+# Sanitizer settings of every program of a test run, the nodes that rostest
+# launches included (they inherit the environment). Both sanitizers halt on
+# the first error; leaks are looked for at every exit (detect_leaks=1: none of
+# our programs nor the ROS libraries they use leaves unreachable memory, so
+# any report is ours to fix). Reports go to files, one per process, so that a
+# report written after a test program saved its results (a leak or a use
+# after free at exit) or by a launched node still counts: sanitizer_results
+# turns each into a failed test case.
+sanitizer_env() {
+  local logs="$1/build/sanitizer_logs"
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:log_path=$logs/asan:log_exe_name=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan:log_exe_name=1"
+}
+
+sanitizer_results() {
+  /usr/bin/python3 "$ROOT/tools/run/sanitizer_reports.py" "$1/build/sanitizer_logs" \
+    "$1/build/test_results/sanitizer/script-sanitizer-reports.xml" || true
+}
+
+# valgrind memcheck of planner_selfcheck, a few seconds, in every test run;
+# the short runs of every node under valgrind are ./run check-memory.
+quick_memcheck() {
+  local dir="$1"
+  if [ ! -x "$dir/devel/lib/car_model/planner_selfcheck" ]; then
+    echo "test: memcheck of planner_selfcheck skipped (car_model not built)"
+    return 0
+  fi
+  echo "test: valgrind memcheck of planner_selfcheck"
+  /usr/bin/python3 "$ROOT/tools/memcheck/memcheck.py" --devel "$dir/devel" --out "$dir/build/memcheck" \
+    --junit "$dir/build/test_results/memcheck/script-memcheck.xml" selfcheck || true
 }
 
 do_demo() {
