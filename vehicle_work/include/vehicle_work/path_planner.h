@@ -84,6 +84,8 @@ public:
 
 private:
   SplineQueries queries() const { return SplineQueries{spline_x_, spline_y_, arc_length_table_, query_method_}; }
+  // pointWithFixedDistance(t, d, eps) with the lengths from t at hand.
+  double lookAheadFrom(const ArcLengthFromOrigin& from_t, double t, double d, double eps) const;
   void appendTablesAndWriteFiles();
 
   // Rebuilt with the splines.

@@ -93,8 +93,14 @@ double Planner::pointWithFixedDistance(double t, double d, double eps) const
 {
   if (d < eps)
     return t;
+  return lookAheadFrom(queries().from(t), t, d, eps);
+}
+
+double Planner::lookAheadFrom(const ArcLengthFromOrigin& from_t, double t, double d, double eps) const
+{
+  if (d < eps)
+    return t;
   const SplineQueries q = queries();
-  const ArcLengthFromOrigin from_t = q.from(t);
   // Past the end the look-ahead continues from the start of the track.
   const double rest = from_t.to(spline_max_t_);  // lengthOfSpline(t, spline_max_t_)
   if (d > rest)
@@ -121,10 +127,11 @@ void Planner::getPath(const PoseStamped& cur_pose, double dt, double /*v_ref*/, 
   path->push_back(poseAt(t0, 0.0));
   double dist = 0.0;
   double time = dt;
+  const ArcLengthFromOrigin from_t0 = queries().from(t0);  // shared by every look-ahead below
   for (int i = 1; i < n; ++i)
   {
     dist += tableEntryAt(speed_limit_, path_t_.back()) * dt;
-    const double ti = pointWithFixedDistance(t0, dist, 1e-8);
+    const double ti = lookAheadFrom(from_t0, t0, dist, 1e-8);  // pointWithFixedDistance(t0, dist, 1e-8)
     path->push_back(poseAt(ti, time));
     path_t_.push_back(ti);
     path_curvature_.push_back(tableEntryAt(curvature_, ti));
