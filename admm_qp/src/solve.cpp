@@ -138,12 +138,26 @@ void store_solution(OSQPWorkspace* work) {
   work->info->obj_val = objective_value(*s);
 }
 
+bool solution_is_finite(const OSQPSolverState& s) {
+  const auto finite = [](c_float v) { return std::isfinite(v); };
+  return std::all_of(s.solution_x.begin(), s.solution_x.end(), finite) &&
+         std::all_of(s.solution_y.begin(), s.solution_y.end(), finite);
+}
+
 void finish_solve(OSQPWorkspace* work, c_int status) {
   set_status(work->info, status);
-  if (status_has_no_solution(status))
+  if (status_has_no_solution(status)) {
     store_no_solution(work);
-  else
-    store_solution(work);
+    return;
+  }
+  store_solution(work);
+  // Data near the end of the double range (a linear cost of 1e300, say) can
+  // leave scaled iterates that pass the tests but overflow when unscaled: a
+  // solution that is not finite is never reported as one.
+  if (!solution_is_finite(*work->state)) {
+    set_status(work->info, OSQP_NON_CVX);
+    store_no_solution(work);
+  }
 }
 
 void record_times(OSQPWorkspace* work) {
