@@ -34,6 +34,11 @@ do_build() {
   whitelist="$(IFS=';'; echo "$*")"
   mkdir -p "$dir/build"
   touch "$dir/CATKIN_IGNORE"   # the folder may sit inside the source space
+  # catkin fixes the test environment (build/catkin_generated/setup_cached.sh)
+  # at configure time and puts only existing folders on PYTHONPATH: the
+  # folder of the generated Python messages must exist before the first
+  # configure, or Python test nodes cannot import car_model's messages.
+  mkdir -p "$dir/devel/lib/python3/dist-packages"
   # shellcheck disable=SC2086
   cmake -S "$ROOT" -B "$dir/build" \
     -DCATKIN_DEVEL_PREFIX="$dir/devel" \
