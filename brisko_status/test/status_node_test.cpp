@@ -117,6 +117,16 @@ protected:
     return tick();
   }
 
+  // The handles are static: release them while roscpp still stands, not in
+  // the exit handlers after its own statics are gone.
+  static void TearDownTestSuite()
+  {
+    for (ros::Subscriber* s : {&speed_sub_, &angle_sub_, &log_sub_})
+      s->shutdown();
+    for (ros::Publisher* p : {&clock_pub_, &x_pub_, &y_pub_, &yaw_pub_})
+      p->shutdown();
+  }
+
   static ros::NodeHandle* nh_;
   static ros::Subscriber speed_sub_, angle_sub_, log_sub_;
   static ros::Publisher clock_pub_, x_pub_, y_pub_, yaw_pub_;

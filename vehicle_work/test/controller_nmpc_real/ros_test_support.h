@@ -54,6 +54,7 @@ public:
     return n;
   }
   void clear() { lines_.clear(); }
+  void stop() { sub_.shutdown(); }
   const std::vector<rosgraph_msgs::Log>& lines() const { return lines_; }
 
 private:

@@ -68,6 +68,16 @@ protected:
     speed_pub_.publish(m);
   }
 
+  // The handles are static: release them while roscpp still stands, not in
+  // the exit handlers after its own statics are gone.
+  static void TearDownTestSuite()
+  {
+    for (ros::Subscriber* s : {&ref_sub_, &log_sub_, &cmd_sub_})
+      s->shutdown();
+    speed_pub_.shutdown();
+    rosout_.stop();
+  }
+
   static ros::NodeHandle* nh_;
   static NodeTest::RosoutWatch rosout_;
   static Latest<nav_msgs::Path> ref_road_;
