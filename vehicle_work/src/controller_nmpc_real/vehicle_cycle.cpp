@@ -117,7 +117,10 @@ bool GoalTest::reached(double x, double y, double end_x, double end_y, double sp
 
 double headingError(double yaw, double reference_yaw)
 {
-  return PoseTopics::wrapAngleOnce(yaw - reference_yaw);
+  // Whole turns as often as needed: the pose topics may count turns, and the
+  // model step never wraps its own heading, so after a few turns of the car
+  // a single turn would leave a car on the path's heading with 2*pi of error.
+  return PoseTopics::wrapAngle(yaw - reference_yaw);
 }
 
 void predictedPath(double x, double y, double yaw, const std::vector<PathPlanner::PoseStamped>& reference,

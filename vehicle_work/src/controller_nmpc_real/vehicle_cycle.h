@@ -83,7 +83,7 @@ private:
   double progress_t_ = 0.0;
 };
 
-// Heading error against the first reference pose, wrapped once.
+// Heading error against the first reference pose, brought into [-pi, pi].
 double headingError(double yaw, double reference_yaw);
 
 // The path the controller predicts, drawn from the measured pose: pose 0 is

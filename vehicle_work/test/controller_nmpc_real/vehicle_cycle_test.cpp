@@ -130,11 +130,14 @@ TEST(GoalTest, NeedsProgressAlongTheTrack)
   EXPECT_FALSE(goal.reached(kNaN, 0.0, end_x, end_y, max_t));
 }
 
-TEST(HeadingError, WrappedOnce)
+TEST(HeadingError, IntoMinusPiToPiForHeadingsOfAnyRange)
 {
   EXPECT_NEAR(headingError(3.1, -3.1), 6.2 - 2 * M_PI, 1e-12);
   EXPECT_NEAR(headingError(-3.1, 3.1), 2 * M_PI - 6.2, 1e-12);
   EXPECT_NEAR(headingError(0.3, 0.1), 0.2, 1e-15);
+  // A heading that has counted two turns more than the path's.
+  EXPECT_NEAR(headingError(3.0 + 4 * M_PI, 3.0), 0.0, 1e-12);
+  EXPECT_NEAR(headingError(-3.0 - 6 * M_PI, 3.0), 2 * M_PI - 6.0, 1e-12);
 }
 
 TEST(PredictedPath, StartsAtTheCarAndStepsAlongReferencePlusHeadingError)
