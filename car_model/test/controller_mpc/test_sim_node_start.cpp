@@ -3,11 +3,14 @@
 // process with private parameters on its command line, under this test's
 // ROS master, and plays the simulator's reset service to see that it is
 // never called.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +30,9 @@ bool resetService(car_model::simulator_reset::Request&, car_model::simulator_res
 }
 
 // Exit status of the node started with `args`, or -1 when it had not ended
-// after `timeout` seconds (it is then stopped) or did not exit normally.
-int runNode(const std::vector<std::string>& args, double timeout)
+// after `timeout` seconds (it is then stopped) or did not exit normally. Its
+// standard error goes to the file `err_path`.
+int runNode(const std::vector<std::string>& args, double timeout, const std::string& err_path)
 {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(SIM_NODE_PROGRAM));
@@ -39,6 +43,9 @@ int runNode(const std::vector<std::string>& args, double timeout)
   const pid_t pid = fork();
   if (pid == 0)
   {
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0)
+      dup2(err, 2);
     execv(SIM_NODE_PROGRAM, argv.data());
     _exit(127);
   }
@@ -58,6 +65,14 @@ int runNode(const std::vector<std::string>& args, double timeout)
     ros::WallDuration(0.01).sleep();
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string writeScratchTrack(const char* content)
@@ -80,20 +95,32 @@ TEST(SimNodeStart, UnusableTrackEndsTheNodeBeforeTheReset)
   {
     const char* what;
     std::vector<std::string> args;
+    std::string said;  // a piece of the node's error output
   };
+  const std::string param = "parameter /controller_mpc_start_test/";
   const Case cases[] = {
-    { "missing track file", { "_track_filename:=/nonexistent/racetrack.txt" } },
-    { "track of a single point", { "_track_filename:=" + single_pair } },
-    { "track scale 0", { "_track_scale:=0.0" } },
+    { "missing track file", { "_track_filename:=/nonexistent/racetrack.txt" }, "/nonexistent/racetrack.txt" },
+    { "track of a single point", { "_track_filename:=" + single_pair }, single_pair },
+    { "track scale 0", { "_track_scale:=0.0" }, param + "track_scale must not be 0" },
+    // Wrong types are refused, not replaced by the defaults.
+    { "track scale text", { "_track_scale:=abc" }, param + "track_scale must be a number, got the string \"abc\"" },
+    { "track scale bool", { "_track_scale:=true" }, param + "track_scale must be a number, got the bool true" },
+    { "track scale nan", { "_track_scale:=nan" }, param + "track_scale must be a finite number" },
+    { "track file digits", { "_track_filename:=123" }, param + "track_filename must be a string, got the integer" },
+    { "track file bool", { "_track_filename:=true" }, param + "track_filename must be a string, got the bool" },
   };
+  const std::string err_path = "/tmp/sim_node_start_" + std::to_string(getpid()) + ".stderr";
   for (const Case& c : cases)
   {
     std::vector<std::string> args = c.args;
     args.push_back("__name:=controller_mpc_start_test");
     gResetCalls = 0;
-    EXPECT_EQ(runNode(args, 30.0), 1) << c.what;
+    EXPECT_EQ(runNode(args, 30.0, err_path), 1) << c.what;
     EXPECT_EQ(gResetCalls, 0) << c.what;
+    const std::string err = readFile(err_path);
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
   }
+  std::remove(err_path.c_str());
   std::remove(single_pair.c_str());
 }
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <node_support/params.h>
 #include <ros/package.h>
 #include <ros/ros.h>
 
@@ -18,16 +19,20 @@ inline std::string defaultTrackFile(const std::string& track_dir)
   return dir + "/test_c.txt";
 }
 
-// Reads the private parameter track_filename (default: defaultTrackFile),
-// appends v_target to the planner's speed-limit table, so that it stands at
+// Reads the private parameter track_filename (default: defaultTrackFile; a
+// value that is not a non-empty string is refused with an error naming the
+// parameter: false), appends v_target to the planner's speed-limit table, so that it stands at
 // index 0 ahead of the entries the load computes, and loads the track at
 // scale 1. The goal test needs the end of a loaded track, so a file that
 // cannot be opened or holds no point pair is an error naming the file: false.
 inline bool loadTrack(const ros::NodeHandle& private_nh, const std::string& track_dir, double v_target,
                       PathPlanner::Planner* planner)
 {
-  std::string track_filename;
-  private_nh.param<std::string>("track_filename", track_filename, defaultTrackFile(track_dir));
+  node_support::ParamReader params(private_nh);
+  std::string track_filename = defaultTrackFile(track_dir);
+  if (!params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty))
+    return false;
+  params.logChanged();
   planner->speed_limit_.push_back(v_target);
   if (!planner->loadPath(track_filename, 1.0) || planner->waypoints_.empty())
   {

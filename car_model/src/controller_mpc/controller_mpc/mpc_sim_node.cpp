@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <node_support/params.h>
 #include <ros/package.h>
 #include <ros/ros.h>
 
@@ -108,18 +109,15 @@ int runNode(int argc, char** argv)
   ros::Subscriber state_sub = nh.subscribe("car_state", kQueueSize, stateCallback);
 
   ros::NodeHandle nh_priv("~");
-  std::string track_filename;
-  double track_scale = 0.0;
-  nh_priv.param<std::string>("track_filename", track_filename,
-                             ros::package::getPath("car_model") + "/tracks/racetrack01.txt");
-  nh_priv.param<double>("track_scale", track_scale, 0.0025);
-
+  node_support::ParamReader params(nh_priv);
+  std::string track_filename = ros::package::getPath("car_model") + "/tracks/racetrack01.txt";
+  double track_scale = 0.0025;
+  params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty);
   // Without a spline there is no reset pose and no reference to follow.
-  if (!std::isfinite(track_scale) || track_scale == 0.0)
-  {
-    ROS_ERROR("track_scale must be a finite non-zero number, got %g.", track_scale);
+  params.read("track_scale", &track_scale, node_support::DoubleRange::nonZero());
+  if (!params.ok())
     return 1;
-  }
+  params.logChanged();
   if (!gPlanner.loadPath(track_filename, track_scale))
   {
     ROS_ERROR("Cannot load track file \"%s\".", track_filename.c_str());

@@ -1,0 +1,72 @@
+// A bench node given a parameter of the wrong type must refuse to start:
+// exit status 1 and an error naming the parameter, before it loads any
+// track (nothing falls back to the default track in silence). Runs the node
+// executables (paths compiled in) against the master of this rostest.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <ros/ros.h>
+
+namespace
+{
+struct Outcome
+{
+  int status = -1;
+  std::string output;
+};
+
+Outcome runNode(const std::string& command)
+{
+  Outcome out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr)
+    return out;
+  std::array<char, 512> buffer;
+  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
+    out.output += buffer.data();
+  const int raw = pclose(pipe);
+  out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+TEST(BenchNodeParameters, WrongTypeIsRefusedWithTheParametersName)
+{
+  struct Case
+  {
+    const char* executable;
+    const char* argument;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {PURSUIT_NODE, "_track_filename:=123", "must be a string, got the integer 123"},
+      {PURSUIT_NODE, "_track_filename:=true", "must be a string, got the bool true"},
+      {PURSUIT_NODE, "_track_filename:=2.5", "must be a string, got the number 2.5"},
+      {BENCH_NODE, "_track_filename:=123", "must be a string, got the integer 123"},
+      {BENCH_NODE, "_track_filename:=false", "must be a string, got the bool false"},
+      {BENCH_NODE, "_track_filename:=''", "must not be empty"},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    // A fresh node name each time, so no private parameter is left over.
+    const std::string name = "refusing_node_" + std::to_string(n++);
+    const Outcome out = runNode(std::string(c.executable) + " __name:=" + name + " " + c.argument);
+    EXPECT_EQ(out.status, 1) << c.argument << "\n" << out.output;
+    EXPECT_NE(out.output.find("parameter /" + name + "/track_filename " + c.reason), std::string::npos)
+        << c.argument << "\n" << out.output;
+    EXPECT_EQ(out.output.find("here right"), std::string::npos) << "no track is loaded: " << out.output;
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  testing::InitGoogleTest(&argc, argv);
+  ros::init(argc, argv, "bench_bad_parameters_test");
+  ros::NodeHandle nh;
+  return RUN_ALL_TESTS();
+}
