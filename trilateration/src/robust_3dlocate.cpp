@@ -75,9 +75,14 @@ int robust_3dlocate(vec3d* cand1, vec3d* cand2, vec3d* best, int* retries, doubl
                     vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, vec3d p4, double r4,
                     int* pass_no)
 {
+  // Every output is written on some path: a null one is refused up front,
+  // before anything is written.
+  if (!cand1 || !cand2 || !best || !retries || !fit_error || !gdop || !pass_no)
+    return -1;
   Anchor anchors[4] = { { p1, r1 }, { p2, r2 }, { p3, r3 }, { p4, r4 } };
   int failed_passes = 0;
   int result = 0;
+  bool kept = false;  // a result was written through the outputs
   double best_rate = 1.0;
   *gdop = 1.0;
 
@@ -90,6 +95,7 @@ int robust_3dlocate(vec3d* cand1, vec3d* cand2, vec3d* best, int* retries, doubl
       *cand2 = pass.cand2;
       *retries = pass.retries;
       result = 3;
+      kept = true;
       break;
     }
     if (pass.result != 4)
@@ -108,10 +114,14 @@ int robust_3dlocate(vec3d* cand1, vec3d* cand2, vec3d* best, int* retries, doubl
       *fit_error = fit_residual(pass.best, anchors);
       *gdop = rate;
       best_rate = rate;
+      kept = true;
     }
     *pass_no = kPasses + 1 - passes_left;
     result = 4;
     rotate(anchors);
   }
-  return failed_passes > 3 ? -1 : result;
+  // Four-sphere passes whose rate is not a number (a position on one of its
+  // anchors) are never kept; if no pass was kept, nothing was written and
+  // the call failed.
+  return failed_passes > 3 || !kept ? -1 : result;
 }

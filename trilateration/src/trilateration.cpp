@@ -14,6 +14,29 @@
 
 namespace
 {
+bool finite(vec3d v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Every anchor and range finite and the tolerance a positive finite number;
+// otherwise the tolerance tests below pass NaN through and a "success" would
+// carry positions that are not numbers.
+bool valid_input(vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, vec3d p4, double r4, double tol)
+{
+  return finite(p1) && finite(p2) && finite(p3) && finite(p4) && std::isfinite(r1) && std::isfinite(r2) &&
+         std::isfinite(r3) && std::isfinite(r4) && std::isfinite(tol) && tol > 0;
+}
+
+// Writes the candidates through the pointers that are not null.
+void write_candidates(vec3d* cand1, vec3d* cand2, vec3d c1, vec3d c2)
+{
+  if (cand1)
+    *cand1 = c1;
+  if (cand2)
+    *cand2 = c2;
+}
+
 // Distances are compared with <=: a distance equal to tol is too close.
 bool within(vec3d a, vec3d b, double tol)
 {
@@ -137,8 +160,14 @@ vec3d use_fourth_sphere(vec3d& cand1, vec3d& cand2, vec3d p4, double r4)
 }
 }  // namespace
 
-int trilateration(vec3d* cand1, vec3d* cand2, vec3d* best, vec3d p1, double r1, vec3d p2, double r2, vec3d p3,
-                  double r3, vec3d p4, double r4, double tol)
+namespace
+{
+// The first three spheres: -1 (coincident anchors), -2 (collinear miss), -3
+// (the spheres miss), -4 (the position overflows), 3 (collinear anchors: the
+// single fitting point in both candidates) or 0 (the two mirror candidates
+// of the intersection). c1 and c2 are written for 3 and 0 only.
+int three_spheres(vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, double tol, vec3d& c1,
+                  vec3d& c2)
 {
   // Anchor separation.
   if (within(p3, p1, tol) || within(p3, p2, tol))
@@ -159,20 +188,17 @@ int trilateration(vec3d* cand1, vec3d* cand2, vec3d* best, vec3d p1, double r1, 
     ey = vdiv(ey, t);
     j = dot(ey, t1);
   }
-
-  // The candidates are worked on here and copied out at the end, so that a
-  // null output pointer is never dereferenced, whichever path is taken.
-  vec3d c1{ 0, 0, 0 };
-  vec3d c2{ 0, 0, 0 };
   if (std::fabs(j) <= tol)
   {
-    const int result = collinear_point(c1, c2, p1, r1, p2, r2, p3, r3, ex, tol);
+    vec3d q1{ 0, 0, 0 };
+    vec3d q2{ 0, 0, 0 };
+    const int result = collinear_point(q1, q2, p1, r1, p2, r2, p3, r3, ex, tol);
+    if (result == 3 && !finite(q1))
+      return -4;
     if (result == 3)
     {
-      if (cand1)
-        *cand1 = c1;
-      if (cand2)
-        *cand2 = c2;
+      c1 = q1;
+      c2 = q2;
     }
     return result;
   }
@@ -188,24 +214,44 @@ int trilateration(vec3d* cand1, vec3d* cand2, vec3d* best, vec3d p1, double r1, 
   const double z = s > 0 ? std::sqrt(s) : 0;
   vec3d q = vsum(p1, vmul(ex, x));
   q = vsum(q, vmul(ey, y));
-  c1 = vsum(q, vmul(ez, z));
-  c2 = vsum(q, vmul(ez, -z));
+  const vec3d up = vsum(q, vmul(ez, z));
+  const vec3d down = vsum(q, vmul(ez, -z));
+  // Finite input can still overflow: ranges of 1e300 square to infinity.
+  if (!finite(up) || !finite(down))
+    return -4;
+  c1 = up;
+  c2 = down;
+  return 0;
+}
+}  // namespace
+
+int trilateration(vec3d* cand1, vec3d* cand2, vec3d* best, vec3d p1, double r1, vec3d p2, double r2, vec3d p3,
+                  double r3, vec3d p4, double r4, double tol)
+{
+  if (!valid_input(p1, r1, p2, r2, p3, r3, p4, r4, tol))
+    return -4;
+  // The candidates are worked on here and copied out at the end, so that a
+  // null output pointer is never dereferenced, whichever path is taken, and
+  // nothing is written unless every coordinate is a number.
+  vec3d c1{ 0, 0, 0 };
+  vec3d c2{ 0, 0, 0 };
+  const int stage = three_spheres(p1, r1, p2, r2, p3, r3, tol, c1, c2);
+  if (stage == 3)
+    write_candidates(cand1, cand2, c1, c2);
+  if (stage != 0)
+    return stage;
 
   // Fourth anchor on one of the first three: three-sphere result.
   if (within(p4, p1, tol) || within(p4, p2, tol) || within(p4, p3, tol))
   {
-    if (cand1)
-      *cand1 = c1;
-    if (cand2)
-      *cand2 = c2;
+    write_candidates(cand1, cand2, c1, c2);
     return 3;
   }
 
   const vec3d refined = use_fourth_sphere(c1, c2, p4, r4);
-  if (cand1)
-    *cand1 = c1;
-  if (cand2)
-    *cand2 = c2;
+  if (!finite(refined))
+    return -4;
+  write_candidates(cand1, cand2, c1, c2);
   if (best)
     *best = refined;
   return 4;

@@ -219,14 +219,14 @@ TEST(GetLocation, BothCalculationsFailingLeavesBestUntouched)
 
 TEST(GetLocation, NoPassKeptIsAFailureNotAStalePosition)
 {
-  // A NaN position for the fourth anchor: the first order yields a NaN point
-  // whose rate is NaN, the other orders fail. robust_3dlocate reports 4
-  // without keeping any pass; GetLocation reports the failure and leaves best.
+  // A NaN position for the fourth anchor: the solver refuses it in every
+  // order, so robust_3dlocate keeps no pass and fails; GetLocation reports
+  // the failure and leaves best.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   vec3d anchors[8] = { { 0, 0, 3 }, { 10, 0, 3 }, { 10, 10, 3 }, { nan, 0, 3 } };
   const int ranges[8] = { 9596, 8252, 5108, 7077, 0, 0, 0, 0 };
   Robust r = robust(anchors, ranges, 0, 1, 2, 3);
-  ASSERT_EQ(4, r.result);
+  ASSERT_EQ(-1, r.result);
   expect_same(kUnset, r.best);
   expect_same(kUnset, r.cand1);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "trilateration/trilateration.h"
 
@@ -179,4 +180,63 @@ TEST(Robust3dlocate, FailureAfterASuccessKeepsTheResult)
   EXPECT_EQ(1, o.pass_no);
   expect_same(first.best, o.best);
   EXPECT_EQ(first.rate, o.gdop);
+}
+
+TEST(Robust3dlocate, InputThatIsNotFiniteOrOverflowsFailsWithOnlyGdopWritten)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const vec3d p[4] = { { 0, 0, 0 }, { 9, 0, 0 }, { 0, 8, 0 }, { 3, 4, 0 } };
+  const struct
+  {
+    const char* what;
+    double r[4];
+    vec3d p4;
+  } cases[] = {
+    { "NaN range", { nan, 14, 13, 18 }, p[3] },
+    { "infinite range", { 13, inf, 13, 18 }, p[3] },
+    { "NaN fourth range", { 13, 14, 13, nan }, p[3] },
+    { "ranges of 1e300", { 1e300, 1e300, 1e300, 1e300 }, p[3] },
+    { "NaN fourth anchor", { 13, 14, 13, 18 }, { nan, 4, 0 } },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const vec3d anchors[4] = { p[0], p[1], p[2], c.p4 };
+    Outputs o;
+    EXPECT_EQ(-1, locate(o, anchors, c.r));
+    EXPECT_EQ(1.0, o.gdop);
+    expect_same(kUnset, o.cand1);
+    expect_same(kUnset, o.cand2);
+    expect_same(kUnset, o.best);
+    EXPECT_EQ(-99, o.retries);
+    EXPECT_EQ(-99, o.fit_error);
+    EXPECT_EQ(-99, o.pass_no);
+  }
+  // The sound ranges of the same anchors solve.
+  Outputs o;
+  const double r[4] = { 13, 14, 13, 18 };
+  EXPECT_EQ(4, locate(o, p, r));
+}
+
+TEST(Robust3dlocate, NullOutputIsRefusedBeforeAnythingIsWritten)
+{
+  const vec3d p[4] = { { 0, 0, 0 }, { 9, 0, 0 }, { 0, 8, 0 }, { 3, 4, 0 } };
+  const double r[4] = { 13, 14, 13, 18 };
+  for (int missing = 0; missing < 7; ++missing)
+  {
+    SCOPED_TRACE(missing);
+    Outputs o;
+    const int result = robust_3dlocate(missing == 0 ? nullptr : &o.cand1, missing == 1 ? nullptr : &o.cand2,
+                                       missing == 2 ? nullptr : &o.best, missing == 3 ? nullptr : &o.retries,
+                                       missing == 4 ? nullptr : &o.fit_error, missing == 5 ? nullptr : &o.gdop,
+                                       p[0], r[0], p[1], r[1], p[2], r[2], p[3], r[3],
+                                       missing == 6 ? nullptr : &o.pass_no);
+    EXPECT_EQ(-1, result);
+    expect_same(kUnset, o.cand1);
+    expect_same(kUnset, o.best);
+    EXPECT_EQ(-99, o.gdop);
+    EXPECT_EQ(-99, o.retries);
+    EXPECT_EQ(-99, o.pass_no);
+  }
 }

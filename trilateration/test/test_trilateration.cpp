@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "trilateration/trilateration.h"
 
@@ -139,4 +140,48 @@ TEST(Trilateration, TouchingSpheresWithinTolerance)
   // Further below: the spheres miss.
   const double short_r = std::sqrt(50.0) - 0.01;
   EXPECT_EQ(-3, trilateration(&cand1, &cand2, nullptr, kA, short_r, kB, short_r, kC, short_r, kA, short_r, 0.001));
+}
+
+TEST(Trilateration, InputThatIsNotFiniteOrOverflowsIsRefusedWithNothingWritten)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Hostile
+  {
+    const char* what;
+    vec3d p4;
+    double r1, r4, tol;
+    vec3d p2;
+  };
+  // Otherwise the usable four-sphere case of kE1..kE3 (result 4).
+  const vec3d p4{ 3, 4, 0 };
+  const Hostile cases[] = {
+    { "NaN range", p4, nan, 18, 0.001, kE2 },
+    { "infinite range", p4, inf, 18, 0.001, kE2 },
+    { "NaN fourth range", p4, 13, nan, 0.001, kE2 },
+    { "ranges of 1e300", p4, 1e300, 18, 0.001, kE2 },
+    { "NaN tolerance", p4, 13, 18, nan, kE2 },
+    { "zero tolerance", p4, 13, 18, 0, kE2 },
+    { "negative tolerance", p4, 13, 18, -0.001, kE2 },
+    { "NaN anchor coordinate", { nan, 4, 0 }, 13, 18, 0.001, kE2 },
+    { "infinite anchor coordinate", p4, 13, 18, 0.001, { inf, 0, 0 } },
+    { "anchors 1e300 apart", p4, 13, 18, 0.001, { 1e300, 0, 0 } },
+  };
+  for (const Hostile& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    vec3d cand1 = kUnset;
+    vec3d cand2 = kUnset;
+    vec3d best = kUnset;
+    const int result = trilateration(&cand1, &cand2, &best, kE1, c.r1, c.p2, 14, kE3, 13, c.p4, c.r4, c.tol);
+    // Refused, or at worst a failure code: never a position that is not a number.
+    EXPECT_LT(result, 0);
+    expect_vec(kUnset, cand1, 0);
+    expect_vec(kUnset, cand2, 0);
+    expect_vec(kUnset, best, 0);
+  }
+  // The same call with sound input still solves (the table above differs from it only in one value).
+  vec3d best = kUnset;
+  EXPECT_EQ(4, trilateration(nullptr, nullptr, &best, kE1, 13, kE2, 14, kE3, 13, p4, 18, 0.001));
+  expect_vec({ 3, 4, -15 }, best, 0);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "trilateration/trilateration.h"
 
@@ -84,5 +85,39 @@ TEST(Sphereline, CasesTable)
     EXPECT_EQ(c.result, sphereline(c.p1, c.p2, c.centre, c.radius, &mu1, &mu2));
     EXPECT_DOUBLE_EQ(c.mu1, mu1);
     EXPECT_DOUBLE_EQ(c.mu2, mu2);
+  }
+}
+
+TEST(Sphereline, NullOutputsAndOverflowGiveNoIntersection)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const vec3d p1{ -2, 0, 0 }, p2{ 2, 0, 0 }, centre{ 0, 0, 0 };
+  double mu = 99;
+  EXPECT_EQ(-1, sphereline(p1, p2, centre, 1, &mu, nullptr));
+  EXPECT_EQ(0, mu);
+  mu = 99;
+  EXPECT_EQ(-1, sphereline(p1, p2, centre, 1, nullptr, &mu));
+  EXPECT_EQ(0, mu);
+  EXPECT_EQ(-1, sphereline(p1, p2, centre, 1, nullptr, nullptr));
+
+  const struct
+  {
+    const char* what;
+    vec3d p2;
+    double radius;
+  } cases[] = {
+    { "NaN radius", p2, nan },
+    { "infinite radius", p2, std::numeric_limits<double>::infinity() },
+    { "radius 1e300", p2, 1e300 },
+    { "NaN end point", { nan, 0, 0 }, 1 },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    double mu1 = 99;
+    double mu2 = 99;
+    EXPECT_EQ(-1, sphereline(p1, c.p2, centre, c.radius, &mu1, &mu2));
+    EXPECT_EQ(0, mu1);
+    EXPECT_EQ(0, mu2);
   }
 }

@@ -67,8 +67,10 @@ TRILATERATION_API double gdoprate(vec3d tag, vec3d a1, vec3d a2, vec3d a3);
  *   a mu^2 + b mu + c = 0,  a = |d|^2,  b = 2 d.(p1 - centre),
  *   c = |centre|^2 + |p1|^2 - 2 centre.p1 - radius^2,  d = p2 - p1,
  *   mu1 = (sqrt(disc) - b) / 2a,  mu2 = (-b - sqrt(disc)) / 2a,  disc = b^2 - 4ac.
- * Returns 0 when the line meets the sphere; -1 when p1 = p2 or disc < 0, with
- * 0 written to both outputs. Both outputs must be valid pointers.
+ * Returns 0 when the line meets the sphere; -1 when p1 = p2, disc < 0, or
+ * the roots are not finite (input not finite, or so large that it
+ * overflows), with 0 written to both outputs; -1 also when mu1 or mu2 is
+ * null (0 is written through the other).
  */
 TRILATERATION_API int sphereline(vec3d p1, vec3d p2, vec3d centre, double radius, double* mu1, double* mu2);
 
@@ -81,6 +83,9 @@ TRILATERATION_API int sphereline(vec3d p1, vec3d p2, vec3d centre, double radius
  * tolerance; a distance equal to tol counts as too close.
  *
  * Results:
+ *   -4  invalid input: an anchor coordinate or range that is not finite, a
+ *       tol that is not a positive finite number, or ranges so large that
+ *       the positions overflow (1e300); nothing written
  *   -1  two of p1, p2, p3 within tol of each other; nothing written
  *   -2  p1, p2, p3 collinear and neither axis point at r1 from p1 fits; nothing written
  *   -3  the first three spheres miss each other; nothing written
@@ -102,13 +107,16 @@ TRILATERATION_API int trilateration(vec3d* cand1, vec3d* cand2, vec3d* best,
  * gdoprate(best, p1, p2, p3) is kept (ties go to the later pass). A failed
  * pass does not rotate the anchors.
  *
- * Outputs (all must be valid pointers): cand1, cand2, best (four-sphere
+ * Outputs (a null one makes the call fail with -1, nothing written): cand1, cand2, best (four-sphere
  * results only), retries (inflations the kept pass needed), fit_error
  *   sqrt(sum_k (|best - p_k| - r_k)^2)  over the kept pass's uninflated ranges,
  * gdop (1.0 on entry, then the kept rate), pass_no (1..4, the last pass that
  * ended with a four-sphere result).
  * Result: 3 or 4 (the type of the last successful pass), -1 when every pass
- * failed (then only gdop has been written).
+ * failed, including passes refused for input that is not finite (then only
+ * gdop has been written), or when no four-sphere pass could be kept because
+ * its rate is not a number (a position on one of its anchors; gdop 1.0, no
+ * other output written).
  */
 TRILATERATION_API int robust_3dlocate(vec3d* cand1, vec3d* cand2, vec3d* best, int* retries,
                                       double* fit_error, double* gdop,
