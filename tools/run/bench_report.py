@@ -3,7 +3,7 @@
 
 Usage: bench_report.py BUILD_DIR [ARGS...]
 
-Every Google Benchmark program named bench_* under BUILD_DIR/devel/lib/*/ is run with
+Every Google Benchmark program named perf_* (or bench_*) under BUILD_DIR/devel/lib/*/ is run with
 --benchmark_format=json (ARGS are passed on, e.g. --benchmark_filter=getPath).
 One row per benchmark: the user counters median_us, p99_us and iters where the
 program reports them (per-call timing and solver iterations), otherwise Google
@@ -39,9 +39,12 @@ def is_benchmark_program(path):
 
 
 def find_programs(build_dir):
-    """(Google Benchmark programs, other bench_* executables left out)."""
-    pattern = os.path.join(build_dir, "devel", "lib", "*", "bench_*")
-    found = sorted(p for p in glob.glob(pattern) if os.path.isfile(p) and os.access(p, os.X_OK))
+    """(Google Benchmark programs, other perf_*/bench_* executables left out)."""
+    found = []
+    for name in ("perf_*", "bench_*"):
+        pattern = os.path.join(build_dir, "devel", "lib", "*", name)
+        found += [p for p in glob.glob(pattern) if os.path.isfile(p) and os.access(p, os.X_OK)]
+    found = sorted(found)
     return [p for p in found if is_benchmark_program(p)], [p for p in found if not is_benchmark_program(p)]
 
 

@@ -1,6 +1,6 @@
 #pragma once
-// The arithmetic of the bench NMPC node's tick, free of ROS: controller
-// configuration, velocity estimate, steering guards and the
+// The arithmetic of the bench NMPC node's tick, free of ROS: velocity
+// estimate, steering guards and the
 // curvature list of a received path.
 
 #include <cstddef>
@@ -22,17 +22,6 @@ constexpr double kThreshold = 0.01;       // rad, convergence of the passes
 // The controller reads reference poses 0 and 1 (and one per model step);
 // a shorter path is no valid path.
 constexpr std::size_t kMinPathPoses = 2;
-
-struct Configuration
-{
-  NMPC::Parameters parameters;
-  NMPC::Model model;
-  NMPC::HardConstraint constraint;
-  NMPC::CostFunctionWeights weights;
-};
-
-// The bench controller's configuration table (horizons 2 and 1, dt 0.05 s).
-Configuration benchConfiguration();
 
 // Velocity of the car from two successive positions dt seconds apart, in the
 // track frame: (dx/dt, dy/dt) when dt > 1e-6, else (0, 0).

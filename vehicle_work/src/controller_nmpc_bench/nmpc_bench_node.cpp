@@ -21,6 +21,7 @@
 #include <vehicle_work/bench_record.h>
 #include <vehicle_work/bench_track.h>
 #include <vehicle_work/nmpc.h>
+#include <vehicle_work/nmpc_configuration.h>
 #include <vehicle_work/path_planner.h>
 #include <vehicle_work/pose_topics.h>
 #include <vehicle_work/vehicle_model.h>
@@ -103,7 +104,7 @@ void pathInputCallback(const nav_msgs::Path::ConstPtr& path)
 
 void initializeNMPC()
 {
-  const BenchNmpc::Configuration c = BenchNmpc::benchConfiguration();
+  const NMPC::Configuration c = NMPC::benchConfiguration();
   gController.initialize(c.parameters, c.model, c.constraint, c.weights);
   ROS_INFO("Initializing NMPC controller with dt: %f, pred_horizon: %d, control_horizon: %d", c.parameters.dt,
            c.parameters.pred_horizon, c.parameters.control_horizon);

@@ -16,45 +16,9 @@ double limit(double v, double lo, double hi)
 }
 }  // namespace
 
-Configuration vehicleConfiguration()
+double acceptSpeedFeedback(double value, double v_target, bool* abnormal, double max_speed)
 {
-  Configuration c;
-  c.parameters.pred_horizon = 10;
-  c.parameters.control_horizon = 5;
-  c.parameters.dt = 0.1;
-
-  c.model.l_f = 0.19;
-  c.model.l_r = 0.13;
-  c.model.m = 4.5;
-  c.model.D_f = 9.5;
-  c.model.D_r = 9.5;
-  c.model.B_f = 10.0;
-  c.model.B_r = 10.0;
-  c.model.C_f = 1.35;
-  c.model.C_r = 1.3;
-  c.model.E_f = -1.5;
-  c.model.E_r = -1.5;
-  c.model.wheelbase = 0.32;
-  c.model.I_z = 0.11;
-
-  c.constraint.max_steer = 0.6108652381980153;       // 35 deg
-  c.constraint.max_steer_rate = 1.7453292519943295;  // 100 deg/s
-  c.constraint.max_lateral_error = 0.05;
-  c.constraint.max_heading_error = 0.08726646259971647;  // 5 deg
-
-  c.weights.w_yaw_rate = 0.0;
-  c.weights.w_lateral_velocity = 0.5;
-  c.weights.w_heading_error = 100.0;
-  c.weights.w_lateral_error = 200.0;
-  c.weights.w_steer = 5000.0;
-  c.weights.w_heading_slack = 500.0;
-  c.weights.w_lateral_slack = 500.0;
-  return c;
-}
-
-double acceptSpeedFeedback(double value, double v_target, bool* abnormal)
-{
-  *abnormal = !(value >= 0.0 && value <= kMaxSpeedFeedback);
+  *abnormal = !(value >= 0.0 && value <= max_speed);
   return *abnormal ? v_target : value;
 }
 
@@ -85,17 +49,17 @@ MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, dou
   return e;
 }
 
-double rangeGuard(double steer, double last_steer, bool* corrected)
+double rangeGuard(double steer, double last_steer, bool* corrected, double range)
 {
-  *corrected = std::isnan(steer) || std::fabs(steer) > kSteerRangeLimit;
+  *corrected = std::isnan(steer) || std::fabs(steer) > range;
   if (std::isnan(steer))
     return last_steer;
-  return limit(steer, -kSteerRangeLimit, kSteerRangeLimit);
+  return limit(steer, -range, range);
 }
 
-double jumpGuard(double steer, double last_steer, double* reject_count)
+double jumpGuard(double steer, double last_steer, double* reject_count, double limit)
 {
-  if (std::fabs(steer) > kSteerJumpLimit)
+  if (std::fabs(steer) > limit)
   {
     *reject_count += 1.0;
     return last_steer;
@@ -105,14 +69,14 @@ double jumpGuard(double steer, double last_steer, double* reject_count)
 
 void GoalTest::observe(double nearest_t)
 {
-  if (std::isfinite(nearest_t) && nearest_t > progress_t_ && nearest_t <= progress_t_ + kProgressStep)
+  if (std::isfinite(nearest_t) && nearest_t > progress_t_ && nearest_t <= progress_t_ + progress_step_)
     progress_t_ = nearest_t;
 }
 
 bool GoalTest::reached(double x, double y, double end_x, double end_y, double spline_max_t) const
 {
   const double dist = std::sqrt((x - end_x) * (x - end_x) + (y - end_y) * (y - end_y));
-  return dist < kGoalDistance && progress_t_ > kGoalProgress * spline_max_t;
+  return dist < goal_distance_ && progress_t_ > goal_progress_ * spline_max_t;
 }
 
 double headingError(double yaw, double reference_yaw)

@@ -20,19 +20,10 @@ constexpr double kGoalDistance = 1.2;         // m, from the model pose to the t
 constexpr double kGoalProgress = 0.9;         // of spline_max_t_, see GoalTest
 constexpr double kProgressStep = 5.0;         // knots, largest advance of the progress in one tick
 
-// The controller configuration of the car.
-struct Configuration
-{
-  NMPC::Parameters parameters;
-  NMPC::Model model;
-  NMPC::HardConstraint constraint;
-  NMPC::CostFunctionWeights weights;
-};
-Configuration vehicleConfiguration();
-
-// Speed feedback: the value when it is a number in [0, 5] m/s, otherwise
-// v_target with *abnormal set (a NaN would reach the controller state).
-double acceptSpeedFeedback(double value, double v_target, bool* abnormal);
+// Speed feedback: the value when it is a number in [0, max_speed] m/s,
+// otherwise v_target with *abnormal set (a NaN would reach the controller
+// state).
+double acceptSpeedFeedback(double value, double v_target, bool* abnormal, double max_speed = kMaxSpeedFeedback);
 
 // Speed, lateral velocity and yaw rate from the pose change over one tick.
 struct MotionEstimate
@@ -54,11 +45,11 @@ MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, dou
 // Range guard: a finite answer beyond +-pi/2 is limited to it; a NaN becomes
 // last_steer (a command already sent, so within +-pi/3). *corrected tells
 // whether the warning is due.
-double rangeGuard(double steer, double last_steer, bool* corrected);
+double rangeGuard(double steer, double last_steer, bool* corrected, double range = kSteerRangeLimit);
 
 // Jump guard: an answer beyond +-pi/3 is replaced by last_steer, counted in
 // *reject_count.
-double jumpGuard(double steer, double last_steer, double* reject_count);
+double jumpGuard(double steer, double last_steer, double* reject_count, double limit = kSteerJumpLimit);
 
 // The end of the track counts as reached once the model pose is within
 // 1.2 m of it and the car has come along the track: its progress has passed
@@ -75,11 +66,19 @@ double jumpGuard(double steer, double last_steer, double* reject_count);
 class GoalTest
 {
 public:
+  GoalTest(double goal_distance = kGoalDistance, double goal_progress = kGoalProgress,
+           double progress_step = kProgressStep)
+      : goal_distance_(goal_distance), goal_progress_(goal_progress), progress_step_(progress_step)
+  {
+  }
   void observe(double nearest_t);
   bool reached(double x, double y, double end_x, double end_y, double spline_max_t) const;
   double progress() const { return progress_t_; }
 
 private:
+  double goal_distance_;
+  double goal_progress_;
+  double progress_step_;
   double progress_t_ = 0.0;
 };
 

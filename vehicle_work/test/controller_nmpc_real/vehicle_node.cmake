@@ -2,10 +2,6 @@
 # Each runs with a ROS_HOME of its own (bench_add_rostest), so the files the
 # nodes write in their working directory belong to that test alone.
 set(vehicle_rostest_cmake ${PROJECT_SOURCE_DIR}/test/controller_nmpc_bench/bench_rostest.cmake)
-if(NOT EXISTS ${vehicle_rostest_cmake})
-  message(STATUS "vehicle_work: node tests of nmpc_vehicle_node need ${vehicle_rostest_cmake}")
-  return()
-endif()
 find_package(rostest REQUIRED)
 find_package(rosgraph_msgs REQUIRED)
 include(${vehicle_rostest_cmake})

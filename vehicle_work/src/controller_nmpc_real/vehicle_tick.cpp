@@ -1,0 +1,194 @@
+#include "vehicle_tick.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <utility>
+
+namespace VehicleWork
+{
+namespace
+{
+constexpr double kRadToDeg = 180.0 / M_PI;
+}  // namespace
+
+TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner)
+{
+  const bool loaded = planner->loadPath(path, 1.0);
+  if (!loaded && planner->waypoints_.empty())
+    return TrackLoad::unreadable;
+  if (!loaded)
+    return TrackLoad::malformed;
+  if (planner->waypoints_.empty())
+    return TrackLoad::empty;
+  return TrackLoad::ok;
+}
+
+double processorMicros()
+{
+  return static_cast<double>(std::clock()) * (1000000.0 / CLOCKS_PER_SEC);
+}
+
+VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner planner, std::ostream* console)
+  : config_(config)
+  , planner_(std::move(planner))
+  , pid_(config.pid_kp, config.pid_ki, config.pid_kd)
+  , console_(console)
+  , x_(config.initial_x)
+  , y_(config.initial_y)
+  , yaw_(config.initial_yaw)
+  , last_x_(config.initial_x)
+  , last_y_(config.initial_y)
+  , last_yaw_(config.initial_yaw)
+  , model_{config.initial_x, config.initial_y, config.v_target, 0.0, config.initial_yaw, 0.0}
+  , noise_gen_(config.model_noise_seed)
+  , noise_(0.0, config.model_noise_std)
+  , goal_(config.goal_distance, config.goal_progress, config.progress_step)
+{
+  planner_.speed_limit_.push_back(config_.v_target);
+  const NMPC::Configuration& c = config_.controller;
+  controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
+}
+
+void VehicleTick::onPoseX(double x, double t)
+{
+  x_ = x;
+  last_pose_time_ = t;
+}
+
+void VehicleTick::onPoseY(double y, double t)
+{
+  y_ = y;
+  last_pose_time_ = t;
+}
+
+void VehicleTick::onPoseYaw(double yaw, double t)
+{
+  yaw_ = yaw;
+  last_pose_time_ = t;
+}
+
+void VehicleTick::onPose(double x, double y, double yaw, double t)
+{
+  onPoseX(x, t);
+  onPoseY(y, t);
+  onPoseYaw(yaw, t);
+}
+
+bool VehicleTick::onSpeedFeedback(double speed, double /*t*/)
+{
+  bool abnormal = false;
+  vehicle_speed_ =
+      VehicleCycle::acceptSpeedFeedback(speed, config_.v_target, &abnormal, config_.max_speed_feedback);
+  return abnormal;
+}
+
+void VehicleTick::onSteeringFeedback(double angle_deg, double /*t*/)
+{
+  vehicle_steer_angle_ = angle_deg * M_PI / 180.0;
+}
+
+VehicleRecord VehicleTick::step(double /*now_s*/)
+{
+  const double x = x_, y = y_, yaw = yaw_;
+  const Estimate est = estimate(x, y, yaw);
+  NMPC::State state{est.r_noisy, est.v_y_noisy, 0.0, 0.0, est.motion.v_x, vehicle_steer_angle_};
+
+  const double t_ref_start = processorMicros();
+  sampleReference(x, y, yaw, est.motion.v_x, &state);
+  const double t_ref_end = processorMicros();
+  goal_.observe(planner_.nearest_t_);
+
+  const double t_ctrl_start = processorMicros();
+  double force = 0.0;
+  const NMPC::ControlOutput output = solve(state, &force);
+  VehicleRecord rec{};
+  double t_ctrl = 0.0;
+  const double steer = guard(output.steer, t_ctrl_start, &rec.steer_corrected, &t_ctrl);
+  rec.x = x;
+  rec.y = y;
+  rec.yaw = yaw;
+  rec.speed_command = config_.v_target;
+  rec.steer_command = steer;
+  rec.steer_deg = steer * kRadToDeg;
+  rec.solver_code = output.error_code;
+  rec.log = VehicleCycle::LogRecord{est.motion.v_y, est.motion.r, est.v_y_noisy, est.r_noisy, model_.r,
+                                    model_.v_y, model_.v_x, model_.yaw, model_.x, model_.y, rec.steer_deg, force,
+                                    steer_reject_count_, state.e_y, state.e_psi, 0.0,
+                                    (t_ref_end - t_ref_start) / 1000000, t_ctrl};
+
+  rec.goal_reached =
+      goal_.reached(model_.x, model_.y, planner_.end_x_, planner_.end_y_, planner_.spline_max_t_);
+  if (!rec.goal_reached)
+    advance(x, y, yaw, est, steer);
+  return rec;
+}
+
+VehicleTick::Estimate VehicleTick::estimate(double x, double y, double yaw)
+{
+  Estimate est{};
+  est.motion = VehicleCycle::estimateMotion(x, y, yaw, last_x_, last_y_, last_yaw_, config_.tick_dt, vehicle_speed_);
+  last_x_ = x;
+  last_y_ = y;
+  last_yaw_ = yaw;
+  est.r_noisy = est.motion.r + noise_(noise_gen_);
+  est.v_y_noisy = est.motion.v_y + noise_(noise_gen_);
+  return est;
+}
+
+void VehicleTick::sampleReference(double x, double y, double yaw, double v_x, NMPC::State* state)
+{
+  reference_.clear();
+  const PathPlanner::PoseStamped start{x, y, yaw, v_x, 0.0};
+  planner_.getPath(start, controller_.parameters_.dt, config_.v_target, config_.v_min, config_.curvature_k,
+                   config_.max_brake_accel, controller_.parameters_.pred_horizon - 1, &reference_);
+  state->e_psi = VehicleCycle::headingError(yaw, reference_.front().yaw);
+  state->e_y = planner_.nearest_error_;
+}
+
+NMPC::ControlOutput VehicleTick::solve(const NMPC::State& state, double* force)
+{
+  predicted_.clear();
+  double accel = pid_.pid_control(reference_.front().v - model_.v_x);
+  accel = std::min(std::max(accel, -config_.accel_limit), config_.accel_limit);
+  *force = controller_.model_.m * accel / 2.0;
+  // No answer at all (no solution record) must not leave a stale value here.
+  NMPC::ControlOutput output{0, std::numeric_limits<double>::quiet_NaN()};
+  controller_.update(state, reference_, config_.passes, config_.pass_threshold, planner_.path_curvature_, &output,
+                     &predicted_);
+  return output;
+}
+
+double VehicleTick::guard(double answer, double t_ctrl_start, bool* corrected, double* t_ctrl)
+{
+  double steer = VehicleCycle::rangeGuard(answer, last_steer_, corrected, config_.steer_range_limit);
+  if (console_ != nullptr)
+  {
+    *console_ << "[最近轨迹点] t=" << planner_.nearest_t_ << ", 误差=" << planner_.nearest_error_ << '\n';
+    *console_ << "[控制输出] steer=" << steer * kRadToDeg << " deg" << '\n';
+  }
+  // The controller's time ends here, before the jump guard, as it always has.
+  *t_ctrl = (processorMicros() - t_ctrl_start) / 1000000;
+  if (console_ != nullptr)
+    *console_ << "clock = " << *t_ctrl << '\n';
+  steer = VehicleCycle::jumpGuard(steer, last_steer_, &steer_reject_count_, config_.steer_jump_limit);
+  last_steer_ = steer;
+  return steer;
+}
+
+void VehicleTick::advance(double x, double y, double yaw, const Estimate& est, double steer)
+{
+  VehicleCycle::predictedPath(x, y, yaw, reference_, predicted_, controller_.parameters_.dt, config_.v_target,
+                              &drawn_);
+  if (console_ != nullptr)
+    *console_ << "Before update state: x=" << x << ", y=" << y << ", yaw=" << yaw << std::endl;
+  const NMPC::Model& m = controller_.model_;
+  model_ = update_state(config_.tick_dt, x, y, yaw, est.v_y_noisy, est.r_noisy, steer, config_.v_target,
+                        m.wheelbase, m.l_f, m.l_r, m.B_f, m.B_r, m.C_f, m.C_r, m.D_f, m.D_r, m.E_f, m.E_r, m.m,
+                        m.I_z);
+  x_ = model_.x;
+  y_ = model_.y;
+  yaw_ = model_.yaw;
+}
+}  // namespace VehicleWork

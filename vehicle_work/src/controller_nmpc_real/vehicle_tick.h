@@ -1,0 +1,149 @@
+#pragma once
+// The on-vehicle node's control tick as one object, free of ROS: the pose
+// and feedback setters store the latest values; step() estimates the motion
+// from the pose change, samples the reference along the track, solves the
+// NMPC, guards the steering answer, tests the goal and advances the node's
+// own vehicle model (which stands in for the pose until the next one
+// arrives). The node converts messages, publishes the record and keeps time.
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <planner_core/pose_stamped.h>
+#include <vehicle_work/nmpc.h>
+#include <vehicle_work/nmpc_configuration.h>
+#include <vehicle_work/path_planner.h>
+#include <vehicle_work/speed_control.h>
+#include <vehicle_work/vehicle_model.h>
+
+#include "vehicle_cycle.h"
+
+namespace VehicleWork
+{
+// Every constant of the on-vehicle tick; the defaults are the built-in ones.
+struct VehicleConfig
+{
+  NMPC::Configuration controller = NMPC::onVehicleConfiguration();
+  double v_target = 0.6;         // m/s, reference and commanded speed
+  double curvature_k = 5000.0;   // handed to getPath (not used by this planner)
+  double v_min = 0.1;            // m/s, handed to getPath (not used)
+  double max_brake_accel = 0.2;  // m/s^2, handed to getPath (not used)
+  double tick_dt = 0.02;         // s, tick length of the estimate and the model step
+  double loop_rate = 50.0;       // Hz, the node's tick rate
+  // The pose the node starts from, until a pose message arrives.
+  double initial_x = 6.0;
+  double initial_y = 3.5;
+  double initial_yaw = 1.6346073395508895;
+  // Speed PID of the force figure in the log line.
+  double pid_kp = 30.0;
+  double pid_ki = 30.0;
+  double pid_kd = 0.0;
+  double accel_limit = 5.0;  // m/s^2, PID output limited to +-accel_limit
+  // The iterative controller's passes per tick and their convergence.
+  int passes = 6;
+  double pass_threshold = 0.01;  // rad
+  // Noise added to the estimated yaw rate and lateral velocity (model noise).
+  double model_noise_std = 0.2;
+  unsigned model_noise_seed = 1;  // std::minstd_rand0
+  double max_speed_feedback = VehicleCycle::kMaxSpeedFeedback;  // m/s
+  double steer_range_limit = VehicleCycle::kSteerRangeLimit;    // rad
+  double steer_jump_limit = VehicleCycle::kSteerJumpLimit;      // rad
+  double goal_distance = VehicleCycle::kGoalDistance;           // m
+  double goal_progress = VehicleCycle::kGoalProgress;           // of the track's parameter range
+  double progress_step = VehicleCycle::kProgressStep;           // knots
+};
+
+// What one tick publishes.
+struct VehicleRecord
+{
+  double x, y, yaw;        // the pose the tick started from (the driven path)
+  double speed_command;    // m/s, "/desired_status" linear.x
+  double steer_command;    // rad, after both guards
+  double steer_deg;        // "/desired_status" angular.x
+  bool steer_corrected;    // the range guard changed the answer (a warning)
+  bool goal_reached;       // the run ends: the node sends the stop command
+  int solver_code;         // the controller's error code
+  VehicleCycle::LogRecord log;  // t_tick left 0: it includes the node's publishing
+};
+
+// How loading the track went; anything but ok leaves the node without a track.
+enum class TrackLoad
+{
+  ok,
+  unreadable,  // cannot be opened, or no pair read before a fault
+  malformed,   // holds something other than number pairs
+  empty        // no point pair
+};
+TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner);
+
+// Processor time in microseconds (std::clock), the clock of the log line.
+double processorMicros();
+
+class VehicleTick
+{
+public:
+  // planner: a loaded track. console: where the tick's per-tick lines go
+  // (the node gives standard output; nullptr: nowhere).
+  VehicleTick(const VehicleConfig& config, PathPlanner::Planner planner, std::ostream* console = nullptr);
+
+  // The latest pose values (each topic apart, as they arrive); t in seconds.
+  void onPoseX(double x, double t);
+  void onPoseY(double y, double t);
+  void onPoseYaw(double yaw, double t);
+  void onPose(double x, double y, double yaw, double t);
+  // Speed feedback (m/s); true when it was abnormal and v_target stands in.
+  bool onSpeedFeedback(double speed, double t);
+  // Steering-angle feedback in degrees.
+  void onSteeringFeedback(double angle_deg, double t);
+
+  VehicleRecord step(double now_s);
+
+  const VehicleConfig& config() const { return config_; }
+  const PathPlanner::Planner& planner() const { return planner_; }
+  // This tick's reference poses and the drawn prediction (valid until the next step).
+  const std::vector<PathPlanner::PoseStamped>& reference() const { return reference_; }
+  const std::vector<VehicleCycle::DrawnPose>& predictedPath() const { return drawn_; }
+  // The node's own model state (what the next tick starts from without a pose).
+  const vehicleState& modelState() const { return model_; }
+  double lastPoseTime() const { return last_pose_time_; }
+
+private:
+  struct Estimate
+  {
+    VehicleCycle::MotionEstimate motion;
+    double r_noisy, v_y_noisy;
+  };
+  Estimate estimate(double x, double y, double yaw);
+  void sampleReference(double x, double y, double yaw, double v_x, NMPC::State* state);
+  NMPC::ControlOutput solve(const NMPC::State& state, double* force);
+  // Both guards; *t_ctrl: processor seconds since t_ctrl_start (us), taken
+  // between the range guard and the jump guard.
+  double guard(double answer, double t_ctrl_start, bool* corrected, double* t_ctrl);
+  void advance(double x, double y, double yaw, const Estimate& est, double steer);
+
+  VehicleConfig config_;
+  PathPlanner::Planner planner_;
+  NMPC::IterativeController controller_;
+  pid_speed pid_;
+  std::ostream* console_;
+
+  double x_, y_, yaw_;                    // latest pose (or the model's)
+  double last_x_, last_y_, last_yaw_;     // pose of the previous tick
+  double vehicle_speed_ = 0.0;            // m/s, last accepted speed feedback
+  double vehicle_steer_angle_ = 0.0;      // rad, last steering-angle feedback
+  double last_pose_time_ = -1.0;          // s, -1 before the first pose
+  vehicleState model_;
+  double last_steer_ = 0.0;
+  double steer_reject_count_ = 0.0;
+  std::minstd_rand0 noise_gen_;
+  std::normal_distribution<double> noise_;
+  VehicleCycle::GoalTest goal_;
+
+  // Per-tick buffers, reused so that a tick allocates nothing once warm.
+  std::vector<PathPlanner::PoseStamped> reference_;
+  std::vector<NMPC::State> predicted_;
+  std::vector<VehicleCycle::DrawnPose> drawn_;
+};
+}  // namespace VehicleWork
