@@ -33,7 +33,7 @@ TEST(StatusEstimate, SpeedAndSteeringFromThePoseChange)
   {
     SCOPED_TRACE(c.what);
     StatusEstimate est{-1.0, -1.0};
-    ASSERT_TRUE(estimateStatus(c.dx, c.dy, c.dyaw, c.dt, 0.32, &est));
+    ASSERT_TRUE(estimateStatus(c.dx, c.dy, c.dyaw, c.dt, 0.32, 0.001, &est));
     EXPECT_NEAR(est.speed, c.speed, 1e-12);
     EXPECT_NEAR(est.angle_deg, c.angle_deg, 1e-9);
   }
@@ -45,7 +45,7 @@ TEST(StatusEstimate, NoEstimateUnlessTimeHasPassed)
   {
     SCOPED_TRACE(dt);
     StatusEstimate est{7.0, 8.0};
-    EXPECT_FALSE(estimateStatus(0.1, 0.0, 0.05, dt, 0.32, &est));
+    EXPECT_FALSE(estimateStatus(0.1, 0.0, 0.05, dt, 0.32, 0.001, &est));
     EXPECT_EQ(est.speed, 7.0);
     EXPECT_EQ(est.angle_deg, 8.0);
   }

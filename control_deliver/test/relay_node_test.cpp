@@ -123,6 +123,7 @@ TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
       {-0.4, 0.0, -0.4, 0.0},          // negative speed unchanged, zero angle exactly zero
       {1e6, 720.0, 1e6, 4.0 * pi},     // no limits of any kind
       {0.0, -12.5, 0.0, -12.5 * pi / 180.0},
+      {0.5, 1e308, 0.5, 1e308 / 180.0 * pi},  // finite, though 1e308 * pi is not
   };
   for (const Case& c : cases)
   {

@@ -3,13 +3,16 @@
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
 
-// Speed and steering-angle feedback for the on-vehicle controller, estimated
-// at 10 Hz from the car's pose topics. Before a pose topic delivers, its value
-// is 0; the first tick only records the reference pose and publishes zeros.
+#include <node_support/node_clock.h>
+
+#include "brisko_status/status_tick.h"
+
+// The status node's ROS side: the pose topics into the tick, the tick's
+// record out on "/vehicle_speed" and "/vehicle_angle" every timer period.
 class BriskoStatus
 {
 public:
-  explicit BriskoStatus(ros::NodeHandle& nh);
+  BriskoStatus(ros::NodeHandle& nh, const brisko_status::StatusConfig& config);
   ~BriskoStatus();
   BriskoStatus(const BriskoStatus&) = delete;
   BriskoStatus& operator=(const BriskoStatus&) = delete;
@@ -27,13 +30,6 @@ private:
   ros::Publisher speed_pub_;
   ros::Publisher angle_pub_;
   ros::Timer timer_;
-  double x_ = 0.0;
-  double y_ = 0.0;
-  double yaw_ = 0.0;
-  double prev_x_ = 0.0;
-  double prev_y_ = 0.0;
-  double prev_yaw_ = 0.0;
-  ros::Time last_time_;
-  bool first_run_ = true;
-  double wheelbase_ = 0.32;
+  node_support::NodeClock clock_;
+  brisko_status::StatusTick tick_;
 };

@@ -10,14 +10,16 @@ double wrapHeadingChange(double dyaw)
 }
 
 bool estimateStatus(double dx, double dy, double dyaw, double dt, double wheelbase,
-                    StatusEstimate* out)
+                    double min_steer_speed, StatusEstimate* out)
 {
   if (!(dt > 0.0))
     return false;
   const double speed = std::sqrt(dx * dx + dy * dy) / dt;
   const double yaw_rate = wrapHeadingChange(dyaw) / dt;
-  // Below 1 mm/s the ratio is noise: turning on the spot reports no steering.
-  const double angle = std::fabs(speed) > 0.001 ? std::atan(wheelbase * yaw_rate / speed) : 0.0;
+  // Below the set speed (1 mm/s built in) the ratio is noise: turning on the
+  // spot reports no steering.
+  const double angle =
+      std::fabs(speed) > min_steer_speed ? std::atan(wheelbase * yaw_rate / speed) : 0.0;
   out->speed = speed;
   out->angle_deg = angle * 180.0 / 3.141592653589793;
   return true;

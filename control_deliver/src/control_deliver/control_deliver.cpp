@@ -2,18 +2,23 @@
 
 #include <std_msgs/Float64.h>
 
-#include "control_deliver/command_conversion.h"
+using control_deliver::RelayRecord;
 
-ControlDeliver::ControlDeliver(ros::NodeHandle& nh)
+ControlDeliver::ControlDeliver(ros::NodeHandle& nh, const control_deliver::RelayConfig& config)
+    : tick_(config)
 {
   steering_pub_ = nh.advertise<std_msgs::Float64>("/vehicle/steering_control", 10);
   motor_speed_pub_ = nh.advertise<std_msgs::Float64>("/vehicle/motor_speed_control", 10);
   desired_status_sub_ =
       nh.subscribe("/desired_status", 10, &ControlDeliver::desiredStatusCallback, this);
+  if (config.command_timeout_s > 0.0)
+    watchdog_ = nh.createTimer(ros::Duration(config.watchdog_period_s),
+                               &ControlDeliver::watchdogCallback, this);
 }
 
 ControlDeliver::~ControlDeliver()
 {
+  watchdog_.stop();
   motor_speed_pub_.shutdown();
   steering_pub_.shutdown();
   desired_status_sub_.shutdown();
@@ -21,25 +26,57 @@ ControlDeliver::~ControlDeliver()
 
 void ControlDeliver::desiredStatusCallback(const geometry_msgs::TwistStamped::ConstPtr& msg)
 {
-  const double speed = msg->twist.linear.x;
-  const double steer_deg = msg->twist.angular.x;
-  control_deliver::ActuatorCommand cmd;
-  if (!control_deliver::convertDesiredStatus(speed, steer_deg, &cmd))
+  const double now_s = clock_.nowSeconds();
+  tick_.setDesiredStatus(msg->twist.linear.x, msg->twist.angular.x, now_s);
+  publish(tick_.step(now_s));
+}
+
+void ControlDeliver::watchdogCallback(const ros::TimerEvent&)
+{
+  publish(tick_.step(clock_.nowSeconds()));
+}
+
+void ControlDeliver::publish(const RelayRecord& rec)
+{
+  if (rec.stop_ended)
+    ROS_INFO("Control Deliver: desired status back after %.3f s without one, relaying again",
+             rec.silent_s);
+  switch (rec.kind)
   {
-    // A NaN or infinite command would drive the actuators anywhere; the car
-    // keeps the last finite command instead.
-    ROS_WARN("Control Deliver: dropped desired status with a non-finite value - Speed: %.3f m/s, "
-             "Steering: %.3f deg",
-             speed, steer_deg);
-    return;
+    case RelayRecord::Kind::Relayed:
+      publishSpeed(rec.speed);
+      publishSteering(rec.steer_rad);
+      ROS_INFO("Control Deliver: Received desired status - Speed: %.3f m/s, Steering: %.3f deg "
+               "(converted to %.3f rad)",
+               rec.speed, rec.steer_deg, rec.steer_rad);
+      break;
+    case RelayRecord::Kind::Dropped:
+      ROS_WARN("Control Deliver: dropped desired status with a non-finite value - Speed: %.3f m/s, "
+               "Steering: %.3f deg",
+               rec.speed, rec.steer_deg);
+      break;
+    case RelayRecord::Kind::Stopped:
+      if (rec.stop_began)
+        ROS_WARN("Control Deliver: no desired status for %.3f s (command_timeout %.3f s), "
+                 "commanding speed 0 until commands are back",
+                 rec.silent_s, tick_.config().command_timeout_s);
+      publishSpeed(0.0);
+      break;
+    case RelayRecord::Kind::Idle:
+      break;
   }
-  std_msgs::Float64 speed_msg;
-  speed_msg.data = cmd.speed;
-  motor_speed_pub_.publish(speed_msg);
-  std_msgs::Float64 steer_msg;
-  steer_msg.data = cmd.steer_rad;
-  steering_pub_.publish(steer_msg);
-  ROS_INFO("Control Deliver: Received desired status - Speed: %.3f m/s, Steering: %.3f deg "
-           "(converted to %.3f rad)",
-           cmd.speed, cmd.steer_deg, cmd.steer_rad);
+}
+
+void ControlDeliver::publishSpeed(double speed)
+{
+  std_msgs::Float64 msg;
+  msg.data = speed;
+  motor_speed_pub_.publish(msg);
+}
+
+void ControlDeliver::publishSteering(double steer_rad)
+{
+  std_msgs::Float64 msg;
+  msg.data = steer_rad;
+  steering_pub_.publish(msg);
 }

@@ -3,21 +3,33 @@
 #include <geometry_msgs/TwistStamped.h>
 #include <ros/ros.h>
 
-// Splits each desired status of the controller into the motor speed command
-// and the steering command (degrees on the way in, radians on the way out).
-// Keeps no state between messages; without input it publishes nothing.
+#include <node_support/node_clock.h>
+
+#include "control_deliver/relay_tick.h"
+
+// The relay node's ROS side: each "/desired_status" into the tick, its
+// record out on "/vehicle/motor_speed_control" and "/vehicle/steering_control".
+// With the safety stop on, a timer steps the tick between messages.
 class ControlDeliver
 {
 public:
-  explicit ControlDeliver(ros::NodeHandle& nh);
+  ControlDeliver(ros::NodeHandle& nh, const control_deliver::RelayConfig& config);
   ~ControlDeliver();
   ControlDeliver(const ControlDeliver&) = delete;
   ControlDeliver& operator=(const ControlDeliver&) = delete;
 
   void desiredStatusCallback(const geometry_msgs::TwistStamped::ConstPtr& msg);
+  void watchdogCallback(const ros::TimerEvent& event);
 
 private:
+  void publish(const control_deliver::RelayRecord& rec);
+  void publishSpeed(double speed);
+  void publishSteering(double steer_rad);
+
   ros::Subscriber desired_status_sub_;
   ros::Publisher steering_pub_;
   ros::Publisher motor_speed_pub_;
+  ros::Timer watchdog_;
+  node_support::NodeClock clock_;
+  control_deliver::RelayTick tick_;
 };

@@ -1,12 +1,43 @@
+#include <exception>
+
 #include <ros/ros.h>
 
+#include <node_support/params.h>
+
 #include "control_deliver.h"
+
+namespace
+{
+// Private parameters; each defaults to the built-in value.
+bool readConfig(const ros::NodeHandle& priv, control_deliver::RelayConfig* c)
+{
+  using node_support::DoubleRange;
+  node_support::ParamReader params(priv);
+  // 0 leaves the safety stop off.
+  params.read("command_timeout", &c->command_timeout_s, DoubleRange::atLeast(0.0));
+  params.read("watchdog_period", &c->watchdog_period_s, DoubleRange::between(1e-3, 1.0));
+  params.read("input_stale", &c->input_stale_s, DoubleRange::positive());
+  params.logChanged();
+  return params.ok();
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
   ros::init(argc, argv, "control_deliver");
-  ros::NodeHandle nh("");
-  ControlDeliver relay(nh);
-  ros::spin();
+  try
+  {
+    ros::NodeHandle nh("");
+    control_deliver::RelayConfig config;
+    if (!readConfig(ros::NodeHandle("~"), &config))
+      return 1;
+    ControlDeliver relay(nh, config);
+    ros::spin();
+  }
+  catch (const std::exception& e)
+  {
+    ROS_FATAL("relay node stopped: %s", e.what());
+    return 1;
+  }
   return 0;
 }

@@ -18,9 +18,9 @@ double wrapHeadingChange(double dyaw);
 // One estimate over a tick of dt seconds in which the car moved by (dx, dy)
 // metres and its heading changed by dyaw radians (any range):
 //   speed = |(dx, dy)| / dt
-//   angle = atan(wheelbase * yaw_rate / speed), 0 when speed <= 0.001 m/s
+//   angle = atan(wheelbase * yaw_rate / speed), 0 when speed <= min_steer_speed
 // Returns false, leaving `out` untouched, unless dt > 0 (a clock standing
 // still, running back or not a number gives no estimate).
 bool estimateStatus(double dx, double dy, double dyaw, double dt, double wheelbase,
-                    StatusEstimate* out);
+                    double min_steer_speed, StatusEstimate* out);
 }  // namespace brisko_status

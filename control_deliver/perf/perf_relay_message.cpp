@@ -1,7 +1,8 @@
 // Cost of one desired status through the relay node, without the transport
-// and without the log line: the ROS-free conversion alone, and the whole
-// per-message work of the callback (the incoming TwistStamped decoded from
-// its wire bytes, converted, both Float64 commands encoded for the wire).
+// and without the log line: the node's ROS-free tick alone (one desired
+// status in, one step), and the whole per-message work of the callback (the
+// incoming TwistStamped decoded from its wire bytes, the tick, both Float64
+// commands encoded for the wire).
 // Messages are timed in batches of 64 (one clock read costs more than a
 // conversion); median_us and p99_us are per message over the batches.
 #include <benchmark/benchmark.h>
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "batch_timing.h"
-#include "control_deliver/command_conversion.h"
+#include "control_deliver/relay_tick.h"
 
 namespace
 {
@@ -37,17 +38,30 @@ std::vector<geometry_msgs::TwistStamped> desiredStatuses()
   return out;
 }
 
-void BM_RelayConversion(benchmark::State& state)
+using control_deliver::RelayRecord;
+
+// One message through the tick, at 50 Hz.
+const RelayRecord& relayOnce(control_deliver::RelayTick& tick, double speed, double steer_deg,
+                             double* now_s)
+{
+  *now_s += 0.02;
+  tick.setDesiredStatus(speed, steer_deg, *now_s);
+  return tick.step(*now_s);
+}
+
+void BM_RelayTick(benchmark::State& state)
 {
   const std::vector<geometry_msgs::TwistStamped> in = desiredStatuses();
+  control_deliver::RelayTick tick;
+  double now_s = 0.0;
   std::size_t accepted = 0;
   batch_timing::timeBatches(state, kBatch, [&] {
     for (const auto& msg : in)
     {
-      control_deliver::ActuatorCommand cmd;
-      if (control_deliver::convertDesiredStatus(msg.twist.linear.x, msg.twist.angular.x, &cmd))
+      const RelayRecord& rec = relayOnce(tick, msg.twist.linear.x, msg.twist.angular.x, &now_s);
+      if (rec.kind == RelayRecord::Kind::Relayed)
       {
-        benchmark::DoNotOptimize(cmd);
+        benchmark::DoNotOptimize(rec);
         ++accepted;
       }
     }
@@ -61,19 +75,21 @@ void BM_RelayMessage(benchmark::State& state)
   std::vector<ros::SerializedMessage> wire;
   for (const auto& msg : desiredStatuses())
     wire.push_back(ser::serializeMessage(msg));
+  control_deliver::RelayTick tick;
+  double now_s = 0.0;
   std::size_t bytes_out = 0;
   batch_timing::timeBatches(state, kBatch, [&] {
     for (const auto& bytes : wire)
     {
       geometry_msgs::TwistStamped msg;
       ser::deserializeMessage(bytes, msg);
-      control_deliver::ActuatorCommand cmd;
-      if (!control_deliver::convertDesiredStatus(msg.twist.linear.x, msg.twist.angular.x, &cmd))
+      const RelayRecord& rec = relayOnce(tick, msg.twist.linear.x, msg.twist.angular.x, &now_s);
+      if (rec.kind != RelayRecord::Kind::Relayed)
         continue;
       std_msgs::Float64 speed_msg;
-      speed_msg.data = cmd.speed;
+      speed_msg.data = rec.speed;
       std_msgs::Float64 steer_msg;
-      steer_msg.data = cmd.steer_rad;
+      steer_msg.data = rec.steer_rad;
       const ros::SerializedMessage speed_out = ser::serializeMessage(speed_msg);
       const ros::SerializedMessage steer_out = ser::serializeMessage(steer_msg);
       bytes_out += speed_out.num_bytes + steer_out.num_bytes;
@@ -83,7 +99,7 @@ void BM_RelayMessage(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_RelayConversion)->Name("relay/convert_only/per_message");
-BENCHMARK(BM_RelayMessage)->Name("relay/decode_convert_encode/per_message");
+BENCHMARK(BM_RelayTick)->Name("relay/tick_only/per_message");
+BENCHMARK(BM_RelayMessage)->Name("relay/decode_tick_encode/per_message");
 
 BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
 // Cost of one 10 Hz tick of the status node, without the transport and
-// without the log line: the ROS-free estimate alone, and the whole work of a
-// tick with its inputs (one /the_x, /the_y and /yaw Float32 each decoded from
-// its wire bytes, the estimate, both TwistStamped outputs stamped and encoded
-// for the wire). The car drives a circle of 2 m radius at 1 m/s, so the
+// without the log line: the node's ROS-free tick alone (three pose inputs and
+// one step), and the whole work of a tick with its inputs (one /the_x, /the_y
+// and /yaw Float32 each decoded from its wire bytes, the tick, both
+// TwistStamped outputs stamped and encoded for the wire). The car drives a circle of 2 m radius at 1 m/s, so the
 // heading wraps past +-pi. Ticks are timed in batches of 64 (one clock read
 // costs more than an estimate); median_us and p99_us are per tick.
 #include <benchmark/benchmark.h>
@@ -16,13 +16,12 @@
 #include <vector>
 
 #include "batch_timing.h"
-#include "brisko_status/status_estimate.h"
+#include "brisko_status/status_tick.h"
 
 namespace
 {
 constexpr std::size_t kBatch = 64;
 constexpr double kTick = 0.1;
-constexpr double kWheelbase = 0.32;
 
 struct Pose
 {
@@ -44,17 +43,29 @@ std::vector<Pose> circle()
   return out;
 }
 
-void BM_StatusEstimate(benchmark::State& state)
+// One tick of the node: the three pose values of the tick's period arrive,
+// then the tick steps.
+const brisko_status::StatusRecord& tickOnce(brisko_status::StatusTick& tick, double x, double y,
+                                            double yaw, double now_s)
+{
+  tick.setX(x, now_s);
+  tick.setY(y, now_s);
+  tick.setYaw(yaw, now_s);
+  return tick.step(now_s);
+}
+
+void BM_StatusTick(benchmark::State& state)
 {
   const std::vector<Pose> poses = circle();
+  brisko_status::StatusTick tick;
+  double now_s = 0.0;
   double sum = 0.0;
   batch_timing::timeBatches(state, kBatch, [&] {
     for (std::size_t i = 1; i < poses.size(); ++i)
     {
-      brisko_status::StatusEstimate est;
-      if (brisko_status::estimateStatus(poses[i].x - poses[i - 1].x, poses[i].y - poses[i - 1].y,
-                                        poses[i].yaw - poses[i - 1].yaw, kTick, kWheelbase, &est))
-        sum += est.speed + est.angle_deg;
+      now_s += kTick;
+      const brisko_status::StatusRecord& rec = tickOnce(tick, poses[i].x, poses[i].y, poses[i].yaw, now_s);
+      sum += rec.speed + rec.angle_deg;
     }
   });
   benchmark::DoNotOptimize(sum);
@@ -84,7 +95,7 @@ ros::SerializedMessage wireStatus(const ros::Time& stamp, double linear_x, doubl
   return ros::serialization::serializeMessage(msg);
 }
 
-void BM_StatusTick(benchmark::State& state)
+void BM_StatusTickOnTheWire(benchmark::State& state)
 {
   struct WirePose
   {
@@ -93,26 +104,25 @@ void BM_StatusTick(benchmark::State& state)
   std::vector<WirePose> wire;
   for (const Pose& p : circle())
     wire.push_back({ wireFloat(p.x), wireFloat(p.y), wireFloat(p.yaw) });
+  brisko_status::StatusTick tick;
+  double now_s = 0.0;
   std::size_t bytes_out = 0;
   batch_timing::timeBatches(state, kBatch, [&] {
-    double prev_x = readFloat(wire[0].x), prev_y = readFloat(wire[0].y), prev_yaw = readFloat(wire[0].yaw);
     for (std::size_t i = 1; i < wire.size(); ++i)
     {
-      const double x = readFloat(wire[i].x), y = readFloat(wire[i].y), yaw = readFloat(wire[i].yaw);
-      brisko_status::StatusEstimate est{ 0.0, 0.0 };
-      brisko_status::estimateStatus(x - prev_x, y - prev_y, yaw - prev_yaw, kTick, kWheelbase, &est);
-      const ros::Time stamp(1000.0 + kTick * static_cast<double>(i));
-      bytes_out += wireStatus(stamp, est.speed, 0.0).num_bytes + wireStatus(stamp, 0.0, est.angle_deg).num_bytes;
-      prev_x = x;
-      prev_y = y;
-      prev_yaw = yaw;
+      now_s += kTick;
+      const brisko_status::StatusRecord& rec =
+          tickOnce(tick, readFloat(wire[i].x), readFloat(wire[i].y), readFloat(wire[i].yaw), now_s);
+      const ros::Time stamp(1000.0 + now_s);
+      const float speed = static_cast<float>(rec.speed), angle_deg = static_cast<float>(rec.angle_deg);
+      bytes_out += wireStatus(stamp, speed, 0.0).num_bytes + wireStatus(stamp, 0.0, angle_deg).num_bytes;
     }
   });
   benchmark::DoNotOptimize(bytes_out);
 }
 }  // namespace
 
-BENCHMARK(BM_StatusEstimate)->Name("status/estimate_only/per_tick");
-BENCHMARK(BM_StatusTick)->Name("status/decode_3_poses_estimate_encode_2/per_tick");
+BENCHMARK(BM_StatusTick)->Name("status/tick_only/per_tick");
+BENCHMARK(BM_StatusTickOnTheWire)->Name("status/decode_3_poses_tick_encode_2/per_tick");
 
 BENCHMARK_MAIN();
