@@ -21,11 +21,7 @@ import sys
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-DEMO = os.path.join(os.path.dirname(os.path.dirname(HERE)), "vehicle_sim", "scripts", "demo")
-sys.path.insert(0, DEMO)
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "vehicle_sim", "test", "faults"))
-import ros_processes as procs  # noqa: E402
+from stack_tools import ros_processes as procs
 
 START_POSE = (6.0, 3.5, 1.6346073395508895)   # start of test_c.txt
 QUIET_HZ = 50.0
@@ -160,7 +156,7 @@ def median(values):
 
 
 def flood_one(name, args, out_dir):
-    import fault_probe  # needs the sourced workspace: imported here, not by the flooders
+    from stack_tools.faults import probe  # needs the sourced workspace: imported here, not by the flooders
     package, executable, inputs, out_topic, out_kind = NODES[name]
     log_dir = os.path.join(out_dir, name)
     os.makedirs(log_dir, exist_ok=True)
@@ -195,7 +191,7 @@ def flood_one(name, args, out_dir):
             phases.append((t, t + seconds))
             t += seconds
         while time.time() < t + 0.5:
-            rss.append((time.time() - t0, fault_probe.rss_kib(node.pid)))
+            rss.append((time.time() - t0, probe.rss_kib(node.pid)))
             if not node.running():
                 break
             time.sleep(1.0)

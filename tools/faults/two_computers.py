@@ -25,15 +25,16 @@ import signal
 import sys
 import time
 
+import numpy as np
+
+from stack_tools import ros_processes as procs
+from stack_tools import track_geometry as geometry
+from stack_tools.faults import network as test_network
+from stack_tools.demo.outcome import launch_outcome
+from stack_tools.report.metrics import compute_metrics
+from stack_tools.report.recording import read_bag
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEMO = os.path.join(os.path.dirname(os.path.dirname(HERE)), "vehicle_sim", "scripts", "demo")
-sys.path.insert(0, DEMO)
-sys.path.insert(0, HERE)
-import report  # noqa: E402
-import ros_processes as procs  # noqa: E402
-import run_demo  # noqa: E402
-import test_network  # noqa: E402
-import track_geometry as geometry  # noqa: E402
 
 MASTER_PORT = 11311
 RECORDED = ["/sim/true_state", "/vehicle/motor_speed_control", "/vehicle/steering_control",
@@ -82,7 +83,7 @@ def car_outcome(log_path):
         if ended.group(1).startswith("process has finished cleanly"):
             return "yes", None
         return "no", "controller_nmpc"
-    return run_demo.launch_outcome(log_path, [])
+    return launch_outcome(log_path, [])
 
 
 def drive(net, case, out_dir, max_seconds):
@@ -118,7 +119,7 @@ def drive(net, case, out_dir, max_seconds):
         while time.time() - t0 < max_seconds:
             outcome, died = car_outcome(car.log_path)
             if outcome is None:
-                pc_outcome, pc_died = run_demo.launch_outcome(started[2].log_path, [])
+                pc_outcome, pc_died = launch_outcome(started[2].log_path, [])
                 if pc_died:
                     outcome, died = "no", pc_died
             if outcome is not None or not car.running():
@@ -137,9 +138,9 @@ def drive(net, case, out_dir, max_seconds):
 
 
 def figures(bag, track):
-    rec = report.read_bag(bag, "vehicle")
-    speed = rec.commands.get("speed", (report.np.array([]), report.np.array([])))
-    moving = report.np.nonzero(speed[1] > 0)[0]
+    rec = read_bag(bag, "vehicle")
+    speed = rec.commands.get("speed", (np.array([]), np.array([])))
+    moving = np.nonzero(speed[1] > 0)[0]
     if len(moving) == 0:
         raise ValueError("no speed command reached the pc")
     t_start = float(speed[0][moving[0]])
@@ -148,7 +149,7 @@ def figures(bag, track):
     for name in ("t", "x", "y", "yaw", "speed"):
         setattr(rec, name, getattr(rec, name)[keep])
     points = geometry.read_track(track)
-    metrics, _, _ = report.compute_metrics(rec, points, "vehicle")
+    metrics, _, _ = compute_metrics(rec, points, "vehicle")
     counts = {"ticks": len(rec.log_lines), "actuator_speed_commands": int(len(speed[1])),
               "actuator_steer_commands": int(len(rec.commands.get("steer", ([], []))[1]))}
     import rosbag

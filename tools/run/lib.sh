@@ -4,6 +4,34 @@
 # (the closed-loop node tests keep a 50 Hz rhythm and need a core each).
 DEFAULT_TEST_JOBS=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
+# One ./run that builds or uses the build at a time in a build folder: the
+# lock is the open file descriptor 9 on $BUILD_DIR/run.lock, held until this
+# ./run (or the program it execs) ends, whichever way it ends. The file says
+# who holds it, for the refusal of the next one.
+hold_build_lock() {
+  local verb="$1" lock="$BUILD_DIR/run.lock"
+  mkdir -p "$BUILD_DIR"
+  exec 9>>"$lock"
+  if ! flock -n 9; then
+    local holder
+    holder="$(head -c 200 "$lock" 2>/dev/null || true)"
+    echo "run: refused: another ./run ${holder:-(unknown)} is using the build folder $BUILD_DIR;" \
+         "wait until it ends, or give this one its own folder (BUILD_DIR=...)" >&2
+    exit 3
+  fi
+  printf '%s (pid %d, since %s)' "$verb" "$$" "$(date -u +%H:%M:%SZ)" >"$lock"
+}
+
+# The tests' ROS files (node logs, the files nodes write under ~/.ros) go
+# into the build folder, so a home that is read-only or missing breaks no
+# test; said once, because a node that cannot write shows it only inside the
+# result files.
+test_ros_home() {
+  export ROS_HOME="$1/ros-home"
+  mkdir -p "$ROS_HOME"
+  echo "test: ROS_HOME=$ROS_HOME (the tests' ROS logs and node files, not ~/.ros)"
+}
+
 packages_wanted() { grep -v -e '^#' -e '^[[:space:]]*$' "$ROOT/tools/run/debian-packages.txt"; }
 
 do_setup() {
@@ -97,6 +125,7 @@ do_test() {
   rm -rf "$dir/build/test_results"
   if [ "$build_ok" -eq 1 ]; then
     ws_env "$dir"
+    test_ros_home "$dir"
     [ "$sanitize" -eq 2 ] && sanitizer_env "$dir"
     echo "test: running unit tests and rostests"
     ( cd "$dir/build" && make -k -j"${TEST_JOBS:-$DEFAULT_TEST_JOBS}" run_tests ) >"$dir/test.log" 2>&1 || true
@@ -131,6 +160,7 @@ do_sanitize_test() {
   local dir="$BUILD_DIR-asan"
   rm -rf "$dir/build/test_results"
   ws_env "$dir"
+  test_ros_home "$dir"
   sanitizer_env "$dir"
   local targets
   targets="$(make -C "$dir/build" help | sed -n 's/^\.\.\. \(run_tests_[A-Za-z0-9_]*_gtest\)$/\1/p')"
@@ -171,7 +201,7 @@ quick_memcheck() {
     return 0
   fi
   echo "test: valgrind memcheck of planner_selfcheck"
-  /usr/bin/python3 "$ROOT/tools/memcheck/memcheck.py" --devel "$dir/devel" --out "$dir/build/memcheck" \
+  /usr/bin/python3 -m stack_tools.memcheck --devel "$dir/devel" --out "$dir/build/memcheck" \
     --junit "$dir/build/test_results/memcheck/script-memcheck.xml" selfcheck || true
 }
 
@@ -179,7 +209,8 @@ do_demo() {
   do_setup
   do_build "$BUILD_DIR" || return 1
   ws_env "$BUILD_DIR"
-  /usr/bin/python3 "$ROOT/vehicle_sim/scripts/demo/run_demo.py" "$@"
+  # exec: Ctrl-C and SIGTERM reach the demo itself, which stops what it started.
+  exec /usr/bin/python3 -m stack_tools.demo "$@"
 }
 
 do_bench() {

@@ -5,7 +5,6 @@ import math
 import os
 import shutil
 import struct
-import sys
 import tempfile
 import unittest
 
@@ -15,10 +14,12 @@ import rospy
 from nav_msgs.msg import Odometry
 from std_msgs.msg import Float64, String
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "demo"))
-import report  # noqa: E402
-import track_geometry as geometry  # noqa: E402
+from stack_tools import log_line as log_schema
+from stack_tools import report
+from stack_tools import track_geometry as geometry
+from stack_tools.report.metrics import compute_metrics, verdict
+from stack_tools.report.recording import Recording
+from stack_tools.report.summary import summary_text
 
 
 def png_size(path):
@@ -29,10 +30,7 @@ def png_size(path):
 
 
 def log_line(reject_count, controller_s):
-    numbers = [0.0] * 18
-    numbers[12] = reject_count
-    numbers[17] = controller_s
-    return "".join("," + repr(v) for v in numbers)
+    return log_schema.format_line(steer_reject_count=reject_count, t_ctrl=controller_s)
 
 
 class RecordedRunReport(unittest.TestCase):
@@ -93,13 +91,18 @@ class RecordedRunReport(unittest.TestCase):
         self.assertGreater(os.path.getsize(self.metrics["picture"]), 20000)
 
     def test_summary_says_what_happened(self):
-        self.assertIn("goal reached", self.text)
+        # The controller ended at its goal, but the car drove only 8 of the
+        # 10 m: the summary keeps the two apart.
+        self.assertIn("the controller ended at its goal after 16.0 s", self.text)
+        self.assertIn("goal declared, but only 80 % of the track driven", self.text)
+        self.assertIn("the car drove 80 % of the 10.0 m track within 0.5 m of it", self.text)
+        self.assertFalse(self.metrics["drove_track"])
         self.assertIn("not finite: 1", self.text)
 
 
 class LeavingTheTrack(unittest.TestCase):
     def test_a_car_that_leaves_is_reported_with_the_time(self):
-        rec = report.Recording()
+        rec = Recording()
         for k in range(100):
             rec.t.append(0.1 * k)
             rec.x.append(0.05 * k)
@@ -108,10 +111,63 @@ class LeavingTheTrack(unittest.TestCase):
             rec.speed.append(0.5)
         rec.arrays()
         points = np.array([[float(i), 0.0] for i in range(11)])
-        metrics, _, _ = report.compute_metrics(rec, points, "bench", "no")
+        metrics, _, _ = compute_metrics(rec, points, "bench", "no")
         # y passes 0.5 m at k = 76 (0.52 m).
         self.assertAlmostEqual(7.6, metrics["left_track_at_s"], places=6)
-        self.assertIn("LEFT the track", report.summary_text(metrics, "x"))
+        self.assertIn("LEFT the track", summary_text(metrics, "x"))
+
+
+class GoalAndTrackDriven(unittest.TestCase):
+    """The controller's goal and the share driven within 0.5 m are two
+    figures; the verdict says when they disagree."""
+
+    def circling_near_the_end(self):
+        # Drives the first 3 m of a 10 m track, then circles 2 m off it
+        # near the end (where a goal test by distance to the end fires).
+        rec = Recording()
+        for k in range(300):
+            rec.t.append(0.1 * k)
+            if k < 30:
+                rec.x.append(0.1 * k)
+                rec.y.append(0.0)
+            else:
+                a = 0.2 * k
+                rec.x.append(9.0 + 0.5 * math.cos(a))
+                rec.y.append(2.0 + 0.5 * math.sin(a))
+            rec.yaw.append(0.0)
+            rec.speed.append(1.0)
+        rec.arrays()
+        return rec
+
+    def test_a_goal_after_circling_off_the_track_is_no_success(self):
+        points = np.array([[float(i), 0.0] for i in range(11)])
+        metrics, _, _ = compute_metrics(self.circling_near_the_end(), points, "vehicle", "yes")
+        self.assertAlmostEqual(0.29, metrics["share_of_track_driven"], places=2)
+        self.assertFalse(metrics["drove_track"])
+        self.assertEqual("goal declared, but only 29 % of the track driven", metrics["verdict"])
+
+    def test_verdicts(self):
+        cases = [("yes", 0.96, "goal reached, 96 % of the track driven"),
+                 ("yes", 0.40, "goal declared, but only 40 % of the track driven"),
+                 ("no", 0.95, "goal NOT declared, though 95 % of the track driven"),
+                 ("no", 0.10, "goal NOT reached, 10 % of the track driven"),
+                 ("timed", 0.50, "timed run (this setup has no goal), 50 % of the track driven")]
+        for goal, share, text in cases:
+            with self.subTest(goal=goal, share=share):
+                self.assertEqual(text, verdict(goal, share))
+
+
+class LogLineSchema(unittest.TestCase):
+    def test_columns_by_name_and_lines_that_are_not_log_lines(self):
+        self.assertEqual(18, len(log_schema.COLUMNS))
+        line = log_schema.format_line(steer_deg=-12.5, t_ctrl=0.004)
+        lines = log_schema.LogLines([line, "not a line", ",1,2,3", line.replace("-12.5", "x")])
+        self.assertEqual(1, len(lines))
+        self.assertEqual(-12.5, lines.last("steer_deg"))
+        self.assertEqual(0.004, lines.last("t_ctrl"))
+        self.assertEqual(0.0, lines.last("e_y"))
+        with self.assertRaises(ValueError):
+            log_schema.format_line(no_such_column=1.0)
 
 
 class TrackGeometry(unittest.TestCase):
@@ -128,6 +184,35 @@ class TrackGeometry(unittest.TestCase):
         self.assertEqual([[1.0, 2.0], [3.0, 4.0]], geometry.read_track(self.write("1 2\n3 4\n5 x 6\n")).tolist())
         with self.assertRaises(ValueError):
             geometry.read_track(self.write("1 2\n3\n"))
+
+    def test_nearest_point_equals_the_search_over_every_segment(self):
+        # The k-d tree only narrows the search: the answers are those of
+        # measuring every segment, also far from the track and on uneven
+        # segment lengths.
+        points = np.array([[0.0, 0.0], [0.2, 0.1], [5.0, 1.0], [5.5, 4.0], [1.0, 6.0], [0.9, 6.1]])
+        poly = geometry.TrackPolyline(geometry.dense_spline(points, 7))
+        rng = np.random.default_rng(3)
+        for x, y in rng.uniform(-4.0, 10.0, size=(400, 2)):
+            rel = np.array([x, y]) - poly.points[:-1]
+            u = np.clip((rel * poly.seg).sum(axis=1) / poly.seg_len2, 0.0, 1.0)
+            d2 = ((poly.points[:-1] + poly.seg * u[:, None] - [x, y]) ** 2).sum(axis=1)
+            i = int(np.argmin(d2))
+            d, s = poly.nearest(x, y)
+            self.assertAlmostEqual(math.sqrt(d2[i]), d, places=12)
+            self.assertAlmostEqual(poly.cum[i] + u[i] * math.sqrt(poly.seg_len2[i]), s, places=9)
+
+    def test_start_pose_heads_along_the_track(self):
+        x, y, yaw = geometry.start_pose(np.array([[1.0, 2.0], [1.0, 3.0], [1.0, 4.0]]))
+        self.assertEqual((1.0, 2.0), (x, y))
+        self.assertAlmostEqual(math.pi / 2, yaw, places=12)
+        x, y, yaw = geometry.start_pose(np.array([[0.0, 0.0], [-1.0, -1.0]]))
+        self.assertAlmostEqual(-3 * math.pi / 4, yaw, places=12)
+
+    def test_huge_points_are_refused(self):
+        with self.assertRaises(ValueError):
+            geometry.read_track(self.write("0 0\n1 1\n"), 1e308 * 10)
+        with self.assertRaises(ValueError):
+            geometry.dense_spline(np.array([[0.0, 0.0], [1e308, 1e308], [0.0, 1e308]]))
 
     def test_spline_passes_through_the_points(self):
         points = np.array([[0.0, 0.0], [1.0, 2.0], [3.0, 1.0], [4.0, 4.0]])

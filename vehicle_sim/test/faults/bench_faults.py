@@ -17,13 +17,11 @@ the NMPC node warns about bad paths, and afterwards every controller controls
 again: commands at the loop rate that change. When pure pursuit drives, the
 car must also be back near the track. The bench NMPC node is not held to
 that: unfaulted, it leaves the track within its first seconds (RMS 5.1 m,
-largest 10.1 m over 15 s, `./run demo bench --compare --seconds 15`), the
-two-step horizon it is specified with never sees the heading or lateral
+largest 10.1 m over 15 s, `./run demo bench --compare --seconds 15`), with the
+built-in constants its two-step horizon never sees the heading or lateral
 error.
 """
 import math
-import os
-import sys
 import time
 import unittest
 
@@ -33,8 +31,7 @@ from geometry_msgs.msg import PoseStamped
 from nav_msgs.msg import Path
 from std_msgs.msg import Float32
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fault_probe as probe  # noqa: E402
+from stack_tools.faults import probe
 
 BAD_VALUES = [float("nan"), float("inf"), float("-inf"), 1e30, -1e30]
 NAN = float("nan")

@@ -11,8 +11,6 @@ Asserted: no program dies, no "cmd_vel" is ever non-finite, the MPC node
 warns, and afterwards it controls again: commands at the loop rate that
 change, and the car back near the track.
 """
-import os
-import sys
 import time
 import unittest
 
@@ -21,8 +19,7 @@ import rostest
 from car_model.msg import car_state
 from geometry_msgs.msg import Twist
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fault_probe as probe  # noqa: E402
+from stack_tools.faults import probe
 
 PROGRAMS = ["/car_simulator", "/controller_mpc"]
 FIELDS = ["x", "y", "v_x", "v_y", "phi", "r"]

@@ -18,7 +18,6 @@ the track.
 import os
 import signal
 import subprocess
-import sys
 import time
 import unittest
 
@@ -27,20 +26,26 @@ import rostest
 from geometry_msgs.msg import TwistStamped
 from std_msgs.msg import Float32, Float64, String
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fault_probe as probe  # noqa: E402
+from stack_tools import log_line
+from stack_tools.faults import probe
 
 PROGRAMS = ["/vehicle_car", "/controller_nmpc", "/brisko_status", "/control_deliver"]
 BAD_VALUES = [float("nan"), float("inf"), float("-inf"), 1e30, -1e30]
 # After the faults the car must come back within this distance of the track.
 # Unfaulted, this loop stays within 0.47 m of the track over its first 16 s
-# of driving and leaves it after about 18 s (the specified controller's known
-# weakness in bends); the faults here all fall within the first 12 s. On a
-# loaded machine the faulted car was seen up to 1.06 m off before it came
-# back, so the bound tells "controlling again near the track" from "lost"
+# of driving and leaves it after about 18 s (the known weakness in bends of
+# the controller with the built-in constants); the faults here all fall
+# within the first 12 s. On a loaded machine the faulted car was seen up to
+# 1.06 m off before it came back, so the bound tells "controlling again near the track" from "lost"
 # (circling off, metres away) rather than measuring the tracking itself.
 RECOVERED_DISTANCE_M = 1.5
 
+
+def log_line_numbers(msg):
+    """The eighteen numbers of the log line; a line that is not one counts
+    as not finite."""
+    numbers = log_line.parse(msg.data)
+    return numbers if numbers is not None else (float("nan"),)
 
 
 class VehicleSetupFaults(unittest.TestCase):
@@ -55,7 +60,7 @@ class VehicleSetupFaults(unittest.TestCase):
         cls.speed_fb = probe.Series("/vehicle_speed", TwistStamped, lambda m: (m.twist.linear.x,))
         # The node's log line, all eighteen numbers: a NaN left behind in its
         # state (a speed PID integrator, the model state) would show here.
-        cls.log_line = probe.Series("/vehicle_state", String, lambda m: tuple(float(v) for v in m.data.split(",")[1:]))
+        cls.log_line = probe.Series("/vehicle_state", String, log_line_numbers)
         cls.state = probe.true_state_series()
         cls.rosout = probe.RosoutWatch()
         cls.pubs = {

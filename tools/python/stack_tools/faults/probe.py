@@ -1,11 +1,10 @@
 """What the fault tests share: recording the outputs of the nodes under test
 with the time they arrived, watching /rosout for warnings, asking the master
 whether a node is up (and for its process id), and the distance of the
-simulated car from the track. Used by the rostest nodes beside this file and
-by the longer runs of tools/faults."""
+simulated car from the track. Used by the fault rostests of vehicle_sim
+and by the longer runs of tools/faults."""
 import math
 import os
-import sys
 import threading
 import time
 
@@ -18,17 +17,8 @@ try:
 except ImportError:  # pragma: no cover
     from xmlrpclib import ServerProxy
 
-
-def _demo_dir():
-    import rospkg
-    return os.path.join(rospkg.RosPack().get_path("vehicle_sim"), "scripts", "demo")
-
-
-sys.path.insert(0, _demo_dir())
-import report  # noqa: E402
-import track_geometry  # noqa: E402
-
-yaw_of = report.yaw_of
+from stack_tools import track_geometry
+from stack_tools.report.recording import yaw_of  # noqa: F401 -- part of the probe's interface
 
 
 def finite(*values):

@@ -3,12 +3,14 @@ polyline through a natural cubic spline over its points (knot i at t = i, as
 the planners build it), the distance of a position from it and how far along
 the track the nearest point lies.
 
-Only numpy; no ROS. Used by report.py and by the live progress line of
-run_demo.py.
+numpy and SciPy (CubicSpline, cKDTree); no ROS. Used by the report, the live
+progress line of the demo and the fault-test probe.
 """
 import math
 
 import numpy as np
+from scipy.interpolate import CubicSpline
+from scipy.spatial import cKDTree
 
 
 def read_track(path, scale=1.0):
@@ -31,75 +33,78 @@ def read_track(path, scale=1.0):
         numbers.append(value)
     if len(numbers) % 2:
         numbers.pop()
-    points = np.array(numbers, dtype=float).reshape(-1, 2) * scale
+    with np.errstate(over="ignore", invalid="ignore"):  # refused below
+        points = np.array(numbers, dtype=float).reshape(-1, 2) * scale
     if len(points) < 2:
         raise ValueError("track file %s holds fewer than two points" % path)
+    if not np.all(np.isfinite(points)):
+        raise ValueError("track file %s scaled by %g holds points that are not finite" % (path, scale))
     return points
 
 
-def natural_spline_second_derivatives(values):
-    """Second derivatives at the knots t = 0..n-1 of the natural cubic spline
-    through values (zero at both ends), by the tridiagonal (Thomas) solve."""
-    n = len(values)
-    m = np.zeros(n)
-    if n < 3:
-        return m
-    rhs = 6.0 * (values[2:] - 2.0 * values[1:-1] + values[:-2])
-    diag = np.full(n - 2, 4.0)
-    rhs = rhs.astype(float).copy()
-    for i in range(1, n - 2):
-        w = 1.0 / diag[i - 1]
-        diag[i] -= w
-        rhs[i] -= w * rhs[i - 1]
-    inner = np.zeros(n - 2)
-    inner[-1] = rhs[-1] / diag[-1]
-    for i in range(n - 4, -1, -1):
-        inner[i] = (rhs[i] - inner[i + 1]) / diag[i]
-    m[1:-1] = inner
-    return m
+def track_spline(points):
+    """The natural cubic spline x(t), y(t) through the points, knot i at t = i."""
+    return CubicSpline(np.arange(len(points), dtype=float), points, axis=0, bc_type="natural")
 
 
 def dense_spline(points, samples_per_piece=20):
-    """The spline x(t), y(t) through the points sampled samples_per_piece
-    times per piece: an (M, 2) polyline from the first to the last point."""
-    n = len(points)
-    out = []
-    mx = natural_spline_second_derivatives(points[:, 0])
-    my = natural_spline_second_derivatives(points[:, 1])
-    for i in range(n - 1):
-        for k in range(samples_per_piece):
-            u = k / float(samples_per_piece)
-            out.append([_piece_value(points[i, 0], points[i + 1, 0], mx[i], mx[i + 1], u),
-                        _piece_value(points[i, 1], points[i + 1, 1], my[i], my[i + 1], u)])
-    out.append(points[-1])
-    return np.array(out, dtype=float)
+    """The spline sampled samples_per_piece times per piece: an (M, 2)
+    polyline from the first to the last point."""
+    t = np.arange((len(points) - 1) * samples_per_piece + 1, dtype=float) / samples_per_piece
+    with np.errstate(over="ignore", invalid="ignore"):  # refused below
+        dense = track_spline(points)(t)
+    if not np.all(np.isfinite(dense)):
+        raise ValueError("the spline through the track's points is not finite (points too large?)")
+    return dense
 
 
-def _piece_value(y0, y1, m0, m1, u):
-    """Value of one piece of a cubic spline with unit knot spacing at local u."""
-    return (1 - u) * y0 + u * y1 + ((1 - u) ** 3 - (1 - u)) * m0 / 6.0 + (u ** 3 - u) * m1 / 6.0
+def start_pose(points):
+    """(x, y, yaw) at the track's first point, heading along the spline."""
+    dx, dy = track_spline(points)(0.0, 1)
+    if dx == 0.0 and dy == 0.0:
+        dx, dy = points[1] - points[0]
+    return float(points[0, 0]), float(points[0, 1]), math.atan2(dy, dx)
 
 
 class TrackPolyline:
-    """A dense polyline with its cumulative arc length, for distance queries."""
+    """A dense polyline with its cumulative arc length, for distance queries.
+
+    The nearest point is exact: a k-d tree over the vertices finds the
+    nearest vertex (distance d0); the nearest segment cannot be farther
+    than d0, so one of its ends lies within d0 + half the longest segment,
+    and only the segments at the vertices within that radius are measured.
+    """
 
     def __init__(self, polyline):
         self.points = np.asarray(polyline, dtype=float)
         seg = np.diff(self.points, axis=0)
         self.seg = seg
         self.seg_len2 = np.maximum((seg ** 2).sum(axis=1), 1e-18)
-        self.cum = np.concatenate([[0.0], np.cumsum(np.sqrt((seg ** 2).sum(axis=1)))])
+        lengths = np.sqrt((seg ** 2).sum(axis=1))
+        self.cum = np.concatenate([[0.0], np.cumsum(lengths)])
         self.length = float(self.cum[-1])
+        self.half_longest = 0.5 * float(lengths.max()) if len(lengths) else 0.0
+        self.tree = cKDTree(self.points)
+
+    def _candidate_segments(self, p):
+        d0, _ = self.tree.query(p)
+        near = np.asarray(self.tree.query_ball_point(p, d0 * (1 + 1e-12) + self.half_longest + 1e-12), dtype=int)
+        segs = np.unique(np.concatenate([near - 1, near]))
+        return segs[(segs >= 0) & (segs < len(self.seg))]
 
     def nearest(self, x, y):
         """(distance, arc length of the nearest point) of one position."""
         p = np.array([x, y], dtype=float)
-        rel = p - self.points[:-1]
-        u = np.clip((rel * self.seg).sum(axis=1) / self.seg_len2, 0.0, 1.0)
-        foot = self.points[:-1] + self.seg * u[:, None]
+        if not np.all(np.isfinite(p)):
+            return float("nan"), float("nan")
+        segs = self._candidate_segments(p)
+        start = self.points[segs]
+        u = np.clip(((p - start) * self.seg[segs]).sum(axis=1) / self.seg_len2[segs], 0.0, 1.0)
+        foot = start + self.seg[segs] * u[:, None]
         d2 = ((foot - p) ** 2).sum(axis=1)
-        i = int(np.argmin(d2))
-        return math.sqrt(float(d2[i])), float(self.cum[i] + u[i] * math.sqrt(self.seg_len2[i]))
+        k = int(np.argmin(d2))
+        i = int(segs[k])
+        return math.sqrt(float(d2[k])), float(self.cum[i] + u[k] * math.sqrt(self.seg_len2[i]))
 
     def distances(self, xs, ys):
         """Distances and arc positions of many positions (arrays)."""

@@ -95,17 +95,42 @@ class Process:
         return status
 
 
-def start_master(port, log_dir):
+def start_master(port, log_dir, sleep=time.sleep):
+    """A roscore on the port, once it answers. sleep is the waiting function
+    (the demo's ends early on a stop request); whatever it raises, the
+    master is stopped before it propagates."""
     env = loopback_env(port)
     master = Process("roscore", ["roscore", "-p", str(port)], env, os.path.join(log_dir, "roscore.log"))
-    deadline = time.time() + 30.0
-    while time.time() < deadline:
-        if not master.running():
-            raise RuntimeError("roscore ended at start-up, see %s" % master.log_path)
-        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
-            if sock.connect_ex(("127.0.0.1", port)) == 0:
-                time.sleep(1.0)  # the parameter server and rosout come up right after
-                return master
-        time.sleep(0.1)
-    master.stop()
-    raise RuntimeError("roscore did not answer on port %d within 30 s" % port)
+    try:
+        deadline = time.time() + 30.0
+        while time.time() < deadline:
+            if not master.running():
+                raise RuntimeError("roscore ended at start-up, see %s" % master.log_path)
+            with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
+                if sock.connect_ex(("127.0.0.1", port)) == 0:
+                    sleep(1.0)  # the parameter server and rosout come up right after
+                    return master
+            sleep(0.1)
+        raise RuntimeError("roscore did not answer on port %d within 30 s" % port)
+    except BaseException:
+        master.stop()
+        raise
+
+
+def close_bag(bag_path):
+    """Make sure the recording at bag_path is a closed, indexed bag. A
+    recorder that ended on its SIGINT has renamed its "*.bag.active" to
+    bag_path already; one that had to be killed leaves the ".active" file
+    unindexed: it is indexed here and renamed. Returns the bag's path, or
+    None when nothing was recorded."""
+    active = bag_path + ".active"
+    if os.path.exists(active):
+        import rosbag
+        bag = rosbag.Bag(active, "a", allow_unindexed=True)
+        try:
+            for _ in bag.reindex():
+                pass
+        finally:
+            bag.close()
+        os.replace(active, bag_path)
+    return bag_path if os.path.exists(bag_path) else None

@@ -1,0 +1,8 @@
+"""The Python tooling of this repository, as one package: the demo and its
+report, the track geometry they measure with, the starting and stopping of
+ROS processes, the fault-test probe and the valgrind memcheck runner.
+
+./run puts the folder that holds this package on PYTHONPATH, once, for every
+verb (and the catkin test environment keeps it), so scripts, nose tests and
+rostest nodes import it as `stack_tools.<module>` without path tricks.
+"""

@@ -1,0 +1,144 @@
+"""Which runs a demo command line asks for: the setup, its profile, track,
+target speed and start pose, and how long each may take."""
+import os
+from dataclasses import dataclass, replace
+from typing import Tuple
+
+from stack_tools import track_geometry as geometry
+from stack_tools.demo import launch_args
+
+SIM_SPEED_M_S = 2.0          # the simulator MPC node's reference speed
+VEHICLE_SPEED_M_S = 0.6      # the on-vehicle node's built-in reference speed
+BENCH_SPEED_M_S = 1.0        # the bench node's built-in reference speed
+PROFILES = ("builtin", "tracking")
+
+
+@dataclass(frozen=True)
+class Run:
+    """One demo run: which launch file with which arguments, on which track,
+    how long at most, and which node ending cleanly means the goal."""
+    name: str                 # the run's id (also its report files' prefix)
+    setup: str                # vehicle, bench or sim: the launch file
+    launch_args: Tuple[str, ...]
+    track: str
+    scale: float
+    max_seconds: float
+    goal_nodes: Tuple[str, ...]
+
+    @property
+    def label(self):
+        return self.name
+
+
+def package_path(package):
+    import rospkg
+    return rospkg.RosPack().get_path(package)
+
+
+def _track_length(path, scale):
+    return geometry.TrackPolyline(geometry.dense_spline(geometry.read_track(path, scale))).length
+
+
+@dataclass(frozen=True)
+class Options:
+    """What the command line asks of every run."""
+    track: str = None
+    speed: float = None
+    noise: float = None
+    seconds: float = None
+
+
+def _driving_limit(opts, length, speed):
+    # Time to drive the track at the reference speed, with room to spare.
+    return opts.seconds or max(30.0, 2.5 * length / speed)
+
+
+def car_run(setup, profile, controller, opts, declared):
+    """A run of the car's setup (vehicle) or of the bench (controller nmpc
+    or pursuit) with a profile."""
+    track = opts.track or os.path.join(package_path("vehicle_work"), "tracks", "test_c.txt")
+    required = {}
+    optional = {"profile": profile} if profile == "builtin" else {}
+    if profile != "builtin":
+        required["profile"] = profile
+    if setup == "bench":
+        required["controller"] = controller
+    if opts.track:
+        points = geometry.read_track(track)
+        x, y, yaw = geometry.start_pose(points)
+        required.update({"track_file": track, "initial_x": repr(x), "initial_y": repr(y), "initial_yaw": repr(yaw)})
+        if setup == "vehicle":
+            required["track_filename"] = track  # the on-vehicle node's own track
+        else:
+            optional["track_filename"] = track
+    else:
+        required["track_file"] = track
+    if opts.speed is not None:
+        required["v_target"] = repr(opts.speed)
+    if opts.noise is not None:
+        required["pose_noise"] = "%g" % opts.noise
+    args = launch_args.launch_arguments(declared, required, optional, "%s.launch" % setup)
+    builtin_speed = VEHICLE_SPEED_M_S if setup == "vehicle" else BENCH_SPEED_M_S
+    if controller == "pursuit":
+        name, goal = "bench_pursuit", ("controller_pure_tracking",)
+    else:
+        name, goal = "%s_nmpc" % setup, ("controller_nmpc",)
+    if profile != "builtin":
+        name += "_" + profile
+    return Run(name=name, setup=setup, launch_args=tuple(args), track=track, scale=1.0,
+               max_seconds=_driving_limit(opts, _track_length(track, 1.0), opts.speed or builtin_speed),
+               goal_nodes=goal)
+
+
+def sim_run(opts, declared):
+    track = opts.track or os.path.join(package_path("car_model"), "tracks", "racetrack01.txt")
+    required = {"track_file": track}
+    if opts.noise is not None:
+        required["pose_noise"] = "%g" % opts.noise
+    if opts.speed is not None:
+        raise ValueError("--speed applies to the vehicle and bench setups")
+    args = launch_args.launch_arguments(declared, required, {}, "sim.launch")
+    length = _track_length(track, 0.0025)
+    return Run(name="sim_mpc", setup="sim", launch_args=tuple(args), track=track, scale=0.0025,
+               max_seconds=opts.seconds or length / SIM_SPEED_M_S, goal_nodes=())
+
+
+def profiles_to_drive(asked, declared, notes):
+    """The profiles of a setup: the one asked for, or both when the launch
+    file knows profiles (only the built-in one, with a note, when not)."""
+    if asked:
+        return [asked]
+    if "profile" in declared:
+        return list(PROFILES)
+    notes.append("this checkout's launch files have no 'profile' argument: only the built-in constants are driven")
+    return ["builtin"]
+
+
+def plan_runs(setup, profile, compare, opts, declared_of=None):
+    """The runs of one demo command, and notes for the user.
+
+    setup None is the default demo: the car's setup with both profiles.
+    declared_of(setup) gives the argument names of a setup's launch file."""
+    declared_of = declared_of or (lambda s: launch_args.declared_args(launch_args.setup_launch_file(s)))
+    if profile is not None and profile not in PROFILES:
+        raise ValueError("unknown profile %r (builtin or tracking)" % profile)
+    notes = []
+    runs = []
+    if setup in (None, "vehicle", "all"):
+        declared = declared_of("vehicle")
+        asked = profile or ("builtin" if setup == "vehicle" else None)
+        runs += [car_run("vehicle", p, "nmpc", opts, declared) for p in profiles_to_drive(asked, declared, notes)]
+    if setup in ("bench", "all"):
+        declared = declared_of("bench")
+        asked = profile or ("builtin" if setup == "bench" else None)
+        runs += [car_run("bench", p, "nmpc", opts, declared) for p in profiles_to_drive(asked, declared, [])]
+        if setup == "all" or compare:
+            runs.append(car_run("bench", "builtin", "pursuit", opts, declared))
+    if setup in ("sim", "all"):
+        if setup == "sim" and profile not in (None, "builtin"):
+            raise ValueError("the simulator setup has no profiles")
+        # In "all" the simulator drives its own track at its own speed.
+        sim_opts = opts if setup == "sim" else replace(opts, track=None, speed=None)
+        runs.append(sim_run(sim_opts, declared_of("sim")))
+    return runs, notes
+

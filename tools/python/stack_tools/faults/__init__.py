@@ -1,0 +1,1 @@
+"""Fault-test support: the probe of the setups under test."""
