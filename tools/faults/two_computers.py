@@ -29,7 +29,7 @@ import numpy as np
 
 from stack_tools import ros_processes as procs
 from stack_tools import track_geometry as geometry
-from stack_tools.faults import network as test_network
+from stack_tools.faults import network
 from stack_tools.demo.outcome import launch_outcome
 from stack_tools.report.metrics import compute_metrics
 from stack_tools.report.recording import read_bag
@@ -45,7 +45,7 @@ def host_env(own_address, log_dir):
     env = dict(os.environ)
     env.pop("ROS_HOSTNAME", None)
     env["ROS_IP"] = own_address
-    env["ROS_MASTER_URI"] = "http://%s:%d" % (test_network.PC_ADDRESS, MASTER_PORT)
+    env["ROS_MASTER_URI"] = "http://%s:%d" % (network.PC_ADDRESS, MASTER_PORT)
     env["ROS_HOME"] = log_dir
     return env
 
@@ -56,7 +56,7 @@ def in_ns(ns, argv):
 
 def wait_for_master(net, timeout_s=30.0):
     probe = ("import socket,sys\ns=socket.socket()\ns.settimeout(0.5)\n"
-             "sys.exit(s.connect_ex(('%s',%d)))" % (test_network.PC_ADDRESS, MASTER_PORT))
+             "sys.exit(s.connect_ex(('%s',%d)))" % (network.PC_ADDRESS, MASTER_PORT))
     deadline = time.time() + timeout_s
     while time.time() < deadline:
         # Asked from the car: the master must be reachable across the wire.
@@ -91,8 +91,8 @@ def drive(net, case, out_dir, max_seconds):
     under load)."""
     log_dir = os.path.join(out_dir, "logs", case)
     os.makedirs(log_dir, exist_ok=True)
-    pc_env = host_env(test_network.PC_ADDRESS, log_dir)
-    car_env = host_env(test_network.CAR_ADDRESS, log_dir)
+    pc_env = host_env(network.PC_ADDRESS, log_dir)
+    car_env = host_env(network.CAR_ADDRESS, log_dir)
     bag = os.path.join(out_dir, "%s.bag" % case)
     started = []
     # The recorder itself (rosrun execs it), not the rosbag wrapper: the
@@ -130,7 +130,7 @@ def drive(net, case, out_dir, max_seconds):
             ping.send_signal(signal.SIGINT)  # ping prints its summary on SIGINT
         ping.wait()
         with open(ping_log) as handle:
-            loaded = test_network.parse_ping(handle.read())
+            loaded = network.parse_ping(handle.read())
         return outcome or "no", died, bag, loaded
     finally:
         for p in reversed(started):
@@ -182,7 +182,7 @@ def main(argv):
     failed = False
     for case in [c for c in args.cases.split(",") for _ in range(args.repeat)]:
         run_name = "%s-%d" % (case, sum(1 for r in results if r["case"] == case) + 1)
-        with test_network.TestNetwork() as net:
+        with network.TestNetwork() as net:
             net.create()
             if case == "clean":
                 net.clean_wire()
