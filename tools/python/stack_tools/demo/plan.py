@@ -13,7 +13,7 @@ BENCH_SPEED_M_S = 1.0        # the bench node's built-in reference speed
 PROFILES = ("builtin", "tracking")
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, kw_only=True)
 class Run:
     """One demo run: which launch file with which arguments, on which track,
     how long at most, and which node ending cleanly means the goal."""
@@ -39,7 +39,7 @@ def _track_length(path, scale):
     return geometry.TrackPolyline(geometry.dense_spline(geometry.read_track(path, scale))).length
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, kw_only=True)
 class Options:
     """What the command line asks of every run."""
     track: str = None

@@ -23,7 +23,7 @@ STARTUP_TIMEOUT_S = 60.0     # longest wait for the simulator's first true state
 NOT_RECORDED = "/real_road|/ref_road"
 
 
-@dataclass
+@dataclass(kw_only=True)
 class Session:
     """Where one run keeps its master, logs and bag, and what it started."""
     port: int
