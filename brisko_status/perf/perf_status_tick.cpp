@@ -48,9 +48,9 @@ std::vector<Pose> circle()
 const brisko_status::StatusRecord& tickOnce(brisko_status::StatusTick& tick, double x, double y,
                                             double yaw, double now_s)
 {
-  tick.setX(x, now_s);
-  tick.setY(y, now_s);
-  tick.setYaw(yaw, now_s);
+  tick.onPoseX(x, now_s);
+  tick.onPoseY(y, now_s);
+  tick.onPoseYaw(yaw, now_s);
   return tick.step(now_s);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <diagnostic_msgs/DiagnosticArray.h>
 #include <geometry_msgs/TwistStamped.h>
 #include <gtest/gtest.h>
 #include <ros/ros.h>
@@ -16,9 +17,30 @@ namespace
 {
 std::vector<geometry_msgs::TwistStamped> gSpeed, gAngle;
 std::vector<rosgraph_msgs::Log> gLog;
+std::vector<diagnostic_msgs::DiagnosticStatus> gDiagnostics;
 
 void onSpeed(const geometry_msgs::TwistStamped::ConstPtr& m) { gSpeed.push_back(*m); }
 void onAngle(const geometry_msgs::TwistStamped::ConstPtr& m) { gAngle.push_back(*m); }
+void onDiagnostics(const diagnostic_msgs::DiagnosticArray::ConstPtr& m)
+{
+  gDiagnostics.insert(gDiagnostics.end(), m->status.begin(), m->status.end());
+}
+
+// The value of `key` in the latest diagnostic status called `name`; "" when
+// none came.
+std::string latestDiagnostic(const std::string& name, const std::string& key)
+{
+  for (auto it = gDiagnostics.rbegin(); it != gDiagnostics.rend(); ++it)
+    if (it->name == name)
+    {
+      for (const auto& kv : it->values)
+        if (kv.key == key)
+          return kv.value;
+      return "";
+    }
+  return "";
+}
+
 void onLog(const rosgraph_msgs::Log::ConstPtr& m)
 {
   if (m->name == "/brisko_status")
@@ -62,6 +84,7 @@ protected:
     speed_sub_ = nh_->subscribe("/vehicle_speed", 100, onSpeed);
     angle_sub_ = nh_->subscribe("/vehicle_angle", 100, onAngle);
     log_sub_ = nh_->subscribe("/rosout", 1000, onLog);
+    diag_sub_ = nh_->subscribe("/diagnostics", 100, onDiagnostics);
     clock_pub_ = nh_->advertise<rosgraph_msgs::Clock>("/clock", 10);
     x_pub_ = nh_->advertise<std_msgs::Float32>("/the_x", 10);
     y_pub_ = nh_->advertise<std_msgs::Float32>("/the_y", 10);
@@ -121,20 +144,20 @@ protected:
   // the exit handlers after its own statics are gone.
   static void TearDownTestSuite()
   {
-    for (ros::Subscriber* s : {&speed_sub_, &angle_sub_, &log_sub_})
+    for (ros::Subscriber* s : {&speed_sub_, &angle_sub_, &log_sub_, &diag_sub_})
       s->shutdown();
     for (ros::Publisher* p : {&clock_pub_, &x_pub_, &y_pub_, &yaw_pub_})
       p->shutdown();
   }
 
   static ros::NodeHandle* nh_;
-  static ros::Subscriber speed_sub_, angle_sub_, log_sub_;
+  static ros::Subscriber speed_sub_, angle_sub_, log_sub_, diag_sub_;
   static ros::Publisher clock_pub_, x_pub_, y_pub_, yaw_pub_;
   static ros::Time now_;
 };
 
 ros::NodeHandle* StatusNode::nh_ = nullptr;
-ros::Subscriber StatusNode::speed_sub_, StatusNode::angle_sub_, StatusNode::log_sub_;
+ros::Subscriber StatusNode::speed_sub_, StatusNode::angle_sub_, StatusNode::log_sub_, StatusNode::diag_sub_;
 ros::Publisher StatusNode::clock_pub_, StatusNode::x_pub_, StatusNode::y_pub_, StatusNode::yaw_pub_;
 ros::Time StatusNode::now_(0, 0);
 
@@ -199,6 +222,30 @@ TEST_F(StatusNode, PublishesFloatRoundedEstimatesAndLogsThem)
   ASSERT_TRUE(measure({0.0f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f}));
   EXPECT_TRUE(spinUntil(
       [] { return countLog("VEHICLE_Speed: 1.000 m/s, Steering Angle: 0.000 deg") > 0; }, 5.0));
+}
+TEST_F(StatusNode, DiagnosticsShowTheEstimateByName)
+{
+  // The poses stop; once more than 0.5 s of clock have passed they are stale.
+  setPose({0.0f, 0.0f, 0.0f});
+  for (int i = 0; i < 6; ++i)
+    ASSERT_TRUE(tick());
+  gDiagnostics.clear();
+  // The statuses go out once per second of clock.
+  for (int i = 0; i < 15 && latestDiagnostic("brisko_status: pose estimate", "ticks").empty(); ++i)
+    ASSERT_TRUE(tick());
+  ASSERT_TRUE(spinUntil([] { return !latestDiagnostic("brisko_status: pose estimate", "ticks").empty(); }, 5.0));
+  const diagnostic_msgs::DiagnosticStatus* estimate = nullptr;
+  for (const auto& d : gDiagnostics)
+    if (d.name == "brisko_status: pose estimate")
+      estimate = &d;
+  ASSERT_NE(estimate, nullptr);
+  EXPECT_EQ(estimate->level, diagnostic_msgs::DiagnosticStatus::WARN);
+  EXPECT_NE(estimate->message.find("oldest pose topic stale"), std::string::npos) << estimate->message;
+  EXPECT_NE(latestDiagnostic("brisko_status: tick rate", "Events since startup"), "");
+  // The node counts the ticks it published (at most one behind the pairs seen).
+  const int counted = std::stoi(latestDiagnostic("brisko_status: pose estimate", "ticks"));
+  EXPECT_GE(counted, static_cast<int>(gSpeed.size()) - 1);
+  EXPECT_LE(counted, static_cast<int>(gSpeed.size()) + 1);
 }
 }  // namespace
 

@@ -14,9 +14,9 @@ using brisko_status::StatusTick;
 
 void setPose(StatusTick& tick, double x, double y, double yaw, double now_s)
 {
-  tick.setX(x, now_s);
-  tick.setY(y, now_s);
-  tick.setYaw(yaw, now_s);
+  tick.onPoseX(x, now_s);
+  tick.onPoseY(y, now_s);
+  tick.onPoseYaw(yaw, now_s);
 }
 
 TEST(StatusTick, FirstTickTakesTheReferenceAndPublishesZeros)
@@ -80,13 +80,13 @@ TEST(StatusTick, InputAgeCountsFromTheOldestPoseTopic)
   StatusTick tick;
   EXPECT_TRUE(std::isinf(tick.oldestInputAge(0.0)));
   EXPECT_TRUE(tick.inputsStale(0.0));
-  tick.setX(1.0, 0.0);
-  tick.setY(1.0, 0.0);
+  tick.onPoseX(1.0, 0.0);
+  tick.onPoseY(1.0, 0.0);
   EXPECT_TRUE(tick.inputsStale(0.1)) << "no heading yet";
-  tick.setYaw(0.0, 0.1);
+  tick.onPoseYaw(0.0, 0.1);
   EXPECT_FALSE(tick.inputsStale(0.3));
-  tick.setX(1.0, 0.6);
-  tick.setYaw(0.0, 0.6);
+  tick.onPoseX(1.0, 0.6);
+  tick.onPoseYaw(0.0, 0.6);
   EXPECT_DOUBLE_EQ(tick.oldestInputAge(0.6), 0.6) << "y is the oldest";
   EXPECT_TRUE(tick.inputsStale(0.6));
   EXPECT_EQ(tick.counters().pose_messages, 5);

@@ -45,7 +45,7 @@ const RelayRecord& relayOnce(control_deliver::RelayTick& tick, double speed, dou
                              double* now_s)
 {
   *now_s += 0.02;
-  tick.setDesiredStatus(speed, steer_deg, *now_s);
+  tick.onDesiredStatus(speed, steer_deg, *now_s);
   return tick.step(*now_s);
 }
 

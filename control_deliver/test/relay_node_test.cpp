@@ -1,68 +1,18 @@
-// The relay node as started by a launch file, driven over its real topics.
+// The relay node as started by a launch file (built-in parameters), driven
+// over its real topics.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <geometry_msgs/TwistStamped.h>
 #include <gtest/gtest.h>
-#include <ros/ros.h>
-#include <rosgraph_msgs/Log.h>
-#include <std_msgs/Float64.h>
+
+#include "relay_test_support.h"
 
 namespace
 {
-struct Seen
-{
-  std::vector<double> speed;
-  std::vector<double> steer;
-  std::vector<rosgraph_msgs::Log> log;
-};
-
-Seen gSeen;
-
-void onSpeed(const std_msgs::Float64::ConstPtr& m) { gSeen.speed.push_back(m->data); }
-void onSteer(const std_msgs::Float64::ConstPtr& m) { gSeen.steer.push_back(m->data); }
-void onLog(const rosgraph_msgs::Log::ConstPtr& m)
-{
-  if (m->name == "/control_deliver")
-    gSeen.log.push_back(*m);
-}
-
-template <class Pred>
-bool spinUntil(Pred done, double seconds)
-{
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(seconds);
-  while (ros::ok() && ros::WallTime::now() < end)
-  {
-    ros::spinOnce();
-    if (done())
-      return true;
-    ros::WallDuration(0.005).sleep();
-  }
-  return done();
-}
-
-void spinFor(double seconds)
-{
-  spinUntil([] { return false; }, seconds);
-}
-
-bool logged(std::uint8_t level, const std::string& text)
-{
-  for (const auto& l : gSeen.log)
-    if (l.level == level && l.msg == text)
-      return true;
-  return false;
-}
-
-geometry_msgs::TwistStamped command(double speed, double steer_deg)
-{
-  geometry_msgs::TwistStamped m;
-  m.twist.linear.x = speed;
-  m.twist.angular.x = steer_deg;
-  return m;
-}
+using namespace relay_test;
 
 class RelayNode : public ::testing::Test
 {
@@ -73,6 +23,7 @@ protected:
     speed_sub_ = nh_->subscribe("/vehicle/motor_speed_control", 100, onSpeed);
     steer_sub_ = nh_->subscribe("/vehicle/steering_control", 100, onSteer);
     log_sub_ = nh_->subscribe("/rosout", 1000, onLog);
+    diag_sub_ = nh_->subscribe("/diagnostics", 100, onDiagnostics);
     pub_ = nh_->advertise<geometry_msgs::TwistStamped>("/desired_status", 100);
     ASSERT_TRUE(spinUntil(
         [] {
@@ -86,27 +37,34 @@ protected:
   // Sends one message and waits for the pair of commands it yields.
   static bool relay(const geometry_msgs::TwistStamped& m)
   {
-    const size_t before = gSeen.steer.size();
+    const size_t before = seen().steer.size();
     pub_.publish(m);
     return spinUntil(
-        [before] { return gSeen.speed.size() > before && gSeen.steer.size() > before; }, 5.0);
+        [before] { return seen().speed.size() > before && seen().steer.size() > before; }, 5.0);
+  }
+
+  static void TearDownTestSuite()
+  {
+    for (ros::Subscriber* s : {&speed_sub_, &steer_sub_, &log_sub_, &diag_sub_})
+      s->shutdown();
+    pub_.shutdown();
   }
 
   static ros::NodeHandle* nh_;
-  static ros::Subscriber speed_sub_, steer_sub_, log_sub_;
+  static ros::Subscriber speed_sub_, steer_sub_, log_sub_, diag_sub_;
   static ros::Publisher pub_;
 };
 
 ros::NodeHandle* RelayNode::nh_ = nullptr;
-ros::Subscriber RelayNode::speed_sub_, RelayNode::steer_sub_, RelayNode::log_sub_;
+ros::Subscriber RelayNode::speed_sub_, RelayNode::steer_sub_, RelayNode::log_sub_, RelayNode::diag_sub_;
 ros::Publisher RelayNode::pub_;
 
 // Runs first (gtest keeps the order of definition): nothing has been sent yet.
 TEST_F(RelayNode, PublishesNothingWithoutInput)
 {
   spinFor(1.5);
-  EXPECT_TRUE(gSeen.speed.empty());
-  EXPECT_TRUE(gSeen.steer.empty());
+  EXPECT_TRUE(seen().speed.empty());
+  EXPECT_TRUE(seen().steer.empty());
 }
 
 TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
@@ -129,17 +87,20 @@ TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
   {
     SCOPED_TRACE(testing::Message() << "speed " << c.speed << ", steer " << c.steer_deg);
     ASSERT_TRUE(relay(command(c.speed, c.steer_deg)));
-    EXPECT_EQ(gSeen.speed.back(), c.want_speed);
-    EXPECT_DOUBLE_EQ(gSeen.steer.back(), c.want_rad);
+    EXPECT_EQ(seen().speed.back(), c.want_speed);
+    EXPECT_DOUBLE_EQ(seen().steer.back(), c.want_rad);
     if (c.steer_deg == 0.0)
-      EXPECT_EQ(gSeen.steer.back(), 0.0);
+      EXPECT_EQ(seen().steer.back(), 0.0);
   }
-  EXPECT_EQ(gSeen.speed.size(), gSeen.steer.size());
+  EXPECT_EQ(seen().speed.size(), seen().steer.size());
   ASSERT_TRUE(spinUntil(
       [] {
-        return logged(rosgraph_msgs::Log::INFO,
-                      "Control Deliver: Received desired status - Speed: 1.500 m/s, Steering: "
-                      "30.000 deg (converted to 0.524 rad)");
+        for (const auto& l : seen().log)
+          if (l.level == rosgraph_msgs::Log::INFO &&
+              l.msg == "Control Deliver: Received desired status - Speed: 1.500 m/s, Steering: "
+                       "30.000 deg (converted to 0.524 rad)")
+            return true;
+        return false;
       },
       5.0));
 }
@@ -155,38 +116,69 @@ TEST_F(RelayNode, IgnoresHeaderAndOtherTwistFields)
   m.twist.angular.y = 5.0;
   m.twist.angular.z = 9.0;
   ASSERT_TRUE(relay(m));
-  EXPECT_EQ(gSeen.speed.back(), 2.0);
-  EXPECT_DOUBLE_EQ(gSeen.steer.back(), 0.17453292519943295);
+  EXPECT_EQ(seen().speed.back(), 2.0);
+  EXPECT_DOUBLE_EQ(seen().steer.back(), 0.17453292519943295);
 }
 
 TEST_F(RelayNode, DropsNonFiniteCommandsWithAWarning)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const size_t before = gSeen.speed.size();
+  const size_t before = seen().speed.size();
   for (const auto& m : {command(nan, 1.0), command(0.5, inf), command(-inf, 0.0), command(0.5, nan)})
     pub_.publish(m);
   // A finite command after them: the next pair the relay sends must be this one.
   ASSERT_TRUE(relay(command(0.25, 5.0)));
   spinFor(0.5);
-  ASSERT_EQ(gSeen.speed.size(), before + 1);
-  ASSERT_EQ(gSeen.steer.size(), before + 1);
-  EXPECT_EQ(gSeen.speed.back(), 0.25);
-  EXPECT_DOUBLE_EQ(gSeen.steer.back(), 5.0 * 3.141592653589793 / 180.0);
-  for (double v : gSeen.speed)
+  ASSERT_EQ(seen().speed.size(), before + 1);
+  ASSERT_EQ(seen().steer.size(), before + 1);
+  EXPECT_EQ(seen().speed.back(), 0.25);
+  EXPECT_DOUBLE_EQ(seen().steer.back(), 5.0 * 3.141592653589793 / 180.0);
+  for (double v : seen().speed)
     EXPECT_TRUE(std::isfinite(v));
-  for (double v : gSeen.steer)
+  for (double v : seen().steer)
     EXPECT_TRUE(std::isfinite(v));
   EXPECT_TRUE(spinUntil(
       [] {
-        int warnings = 0;
-        for (const auto& l : gSeen.log)
-          if (l.level == rosgraph_msgs::Log::WARN &&
-              l.msg.find("dropped desired status with a non-finite value") != std::string::npos)
-            ++warnings;
-        return warnings == 4;
+        return countLog(rosgraph_msgs::Log::WARN, "dropped desired status with a non-finite value") == 4;
       },
       5.0));
+}
+
+TEST_F(RelayNode, DiagnosticsShowTheRelayByName)
+{
+  ASSERT_TRUE(relay(command(0.3, 2.0)));
+  const std::string relayed = std::to_string(seen().speed.size());
+  EXPECT_TRUE(spinUntil(
+      [&] { return latestDiagnostic("control_deliver: commands", "commands relayed") == relayed; }, 5.0))
+      << "last seen: " << latestDiagnostic("control_deliver: commands", "commands relayed");
+  EXPECT_EQ(latestDiagnostic("control_deliver: commands", "desired statuses dropped (not finite)"), "4");
+  EXPECT_EQ(latestDiagnostic("control_deliver: commands", "safety stop"), "off");
+  EXPECT_NE(latestDiagnostic("control_deliver: command rate", "Events since startup"), "");
+}
+
+// Runs last: it changes the relay's logger level.
+TEST_F(RelayNode, LoggerLevelWarnSilencesThePerMessageLineButNotTheRelay)
+{
+  const char* kLine = "Control Deliver: Received desired status";
+  ASSERT_EQ(std::system("rosservice call /control_deliver/set_logger_level ros.control_deliver warn"), 0);
+  spinFor(0.5);
+  const int lines = countLog(rosgraph_msgs::Log::INFO, kLine);
+  const size_t before = seen().speed.size();
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(relay(command(0.4 + 0.1 * i, 1.0 * i)));
+  EXPECT_EQ(seen().speed.size(), before + 5);
+  EXPECT_DOUBLE_EQ(seen().speed.back(), 0.8);
+  pub_.publish(command(std::nan(""), 0.0));  // warnings still come
+  EXPECT_TRUE(spinUntil(
+      [] { return countLog(rosgraph_msgs::Log::WARN, "dropped desired status with a non-finite value") == 5; },
+      5.0));
+  EXPECT_EQ(countLog(rosgraph_msgs::Log::INFO, kLine), lines);
+
+  // Back at info, the line comes again (so its absence above was the level).
+  ASSERT_EQ(std::system("rosservice call /control_deliver/set_logger_level ros.control_deliver info"), 0);
+  ASSERT_TRUE(relay(command(0.5, 0.0)));
+  EXPECT_TRUE(spinUntil([&] { return countLog(rosgraph_msgs::Log::INFO, kLine) == lines + 1; }, 5.0));
 }
 }  // namespace
 

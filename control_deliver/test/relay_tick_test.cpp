@@ -21,7 +21,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 RelayRecord relay(RelayTick& tick, double speed, double steer_deg, double now_s)
 {
-  tick.setDesiredStatus(speed, steer_deg, now_s);
+  tick.onDesiredStatus(speed, steer_deg, now_s);
   return tick.step(now_s);
 }
 

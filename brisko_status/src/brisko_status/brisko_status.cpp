@@ -3,8 +3,9 @@
 #include <geometry_msgs/TwistStamped.h>
 
 BriskoStatus::BriskoStatus(ros::NodeHandle& nh, const brisko_status::StatusConfig& config)
-    : tick_(config)
+    : tick_(config), diagnostics_(nh, "none", 1.0 / config.period_s)
 {
+  diagnostics_.add("pose estimate", [this](node_support::DiagnosticStatus& s) { reportEstimate(s); });
   x_sub_ = nh.subscribe("/the_x", 10, &BriskoStatus::xCallback, this);
   y_sub_ = nh.subscribe("/the_y", 10, &BriskoStatus::yCallback, this);
   yaw_sub_ = nh.subscribe("/yaw", 10, &BriskoStatus::yawCallback, this);
@@ -25,22 +26,23 @@ BriskoStatus::~BriskoStatus()
 
 void BriskoStatus::xCallback(const std_msgs::Float32::ConstPtr& msg)
 {
-  tick_.setX(msg->data, clock_.nowSeconds());
+  tick_.onPoseX(msg->data, clock_.nowSeconds());
 }
 
 void BriskoStatus::yCallback(const std_msgs::Float32::ConstPtr& msg)
 {
-  tick_.setY(msg->data, clock_.nowSeconds());
+  tick_.onPoseY(msg->data, clock_.nowSeconds());
 }
 
 void BriskoStatus::yawCallback(const std_msgs::Float32::ConstPtr& msg)
 {
-  tick_.setYaw(msg->data, clock_.nowSeconds());
+  tick_.onPoseYaw(msg->data, clock_.nowSeconds());
 }
 
 void BriskoStatus::timerCallback(const ros::TimerEvent&)
 {
   const brisko_status::StatusRecord& rec = tick_.step(clock_.nowSeconds());
+  diagnostics_.tick();
   if (rec.estimated)
     ROS_INFO("VEHICLE_Speed: %.3f m/s, Steering Angle: %.3f deg", rec.speed, rec.angle_deg);
   publishStatus(static_cast<float>(rec.speed), static_cast<float>(rec.angle_deg));
@@ -59,4 +61,15 @@ void BriskoStatus::publishStatus(float speed, float angle_deg)
   angle_msg.header.frame_id = "base_link";
   angle_msg.twist.angular.x = angle_deg;
   angle_pub_.publish(angle_msg);
+}
+
+void BriskoStatus::reportEstimate(node_support::DiagnosticStatus& s)
+{
+  const brisko_status::StatusCounters& c = tick_.counters();
+  s.summary(s.OK, "estimating speed and steering from the pose");
+  s.add("ticks", c.ticks);
+  s.add("ticks without elapsed time (zeros published)", c.clock_guards);
+  s.add("pose values received", c.pose_messages);
+  node_support::reportInputAge(s, "oldest pose topic", tick_.oldestInputAge(clock_.nowSeconds()),
+                               tick_.config().input_stale_s);
 }

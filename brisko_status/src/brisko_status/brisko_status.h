@@ -4,6 +4,7 @@
 #include <std_msgs/Float32.h>
 
 #include <node_support/node_clock.h>
+#include <node_support/tick_diagnostics.h>
 
 #include "brisko_status/status_tick.h"
 
@@ -24,6 +25,8 @@ public:
   void publishStatus(float speed, float angle_deg);
 
 private:
+  void reportEstimate(node_support::DiagnosticStatus& s);
+
   ros::Subscriber x_sub_;
   ros::Subscriber y_sub_;
   ros::Subscriber yaw_sub_;
@@ -32,4 +35,5 @@ private:
   ros::Timer timer_;
   node_support::NodeClock clock_;
   brisko_status::StatusTick tick_;
+  node_support::TickDiagnostics diagnostics_;
 };

@@ -24,21 +24,21 @@ StatusTick::StatusTick(const StatusConfig& config)
 {
 }
 
-void StatusTick::setX(double x, double now_s)
+void StatusTick::onPoseX(double x, double now_s)
 {
   x_ = x;
   x_at_s_ = now_s;
   ++counters_.pose_messages;
 }
 
-void StatusTick::setY(double y, double now_s)
+void StatusTick::onPoseY(double y, double now_s)
 {
   y_ = y;
   y_at_s_ = now_s;
   ++counters_.pose_messages;
 }
 
-void StatusTick::setYaw(double yaw, double now_s)
+void StatusTick::onPoseYaw(double yaw, double now_s)
 {
   yaw_ = yaw;
   yaw_at_s_ = now_s;

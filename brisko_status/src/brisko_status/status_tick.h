@@ -51,9 +51,9 @@ public:
   explicit StatusTick(const StatusConfig& config = StatusConfig());
 
   // The latest pose values, each with the time it arrived.
-  void setX(double x, double now_s);
-  void setY(double y, double now_s);
-  void setYaw(double yaw, double now_s);
+  void onPoseX(double x, double now_s);
+  void onPoseY(double y, double now_s);
+  void onPoseYaw(double yaw, double now_s);
 
   const StatusRecord& step(double now_s);
 

@@ -5,8 +5,9 @@
 using control_deliver::RelayRecord;
 
 ControlDeliver::ControlDeliver(ros::NodeHandle& nh, const control_deliver::RelayConfig& config)
-    : tick_(config)
+    : tick_(config), diagnostics_(nh, "none", config.expected_command_rate_hz, "command rate")
 {
+  diagnostics_.add("commands", [this](node_support::DiagnosticStatus& s) { reportCommands(s); });
   steering_pub_ = nh.advertise<std_msgs::Float64>("/vehicle/steering_control", 10);
   motor_speed_pub_ = nh.advertise<std_msgs::Float64>("/vehicle/motor_speed_control", 10);
   desired_status_sub_ =
@@ -27,7 +28,7 @@ ControlDeliver::~ControlDeliver()
 void ControlDeliver::desiredStatusCallback(const geometry_msgs::TwistStamped::ConstPtr& msg)
 {
   const double now_s = clock_.nowSeconds();
-  tick_.setDesiredStatus(msg->twist.linear.x, msg->twist.angular.x, now_s);
+  tick_.onDesiredStatus(msg->twist.linear.x, msg->twist.angular.x, now_s);
   publish(tick_.step(now_s));
 }
 
@@ -38,9 +39,14 @@ void ControlDeliver::watchdogCallback(const ros::TimerEvent&)
 
 void ControlDeliver::publish(const RelayRecord& rec)
 {
+  if (rec.kind == RelayRecord::Kind::Relayed)
+    diagnostics_.tick();
   if (rec.stop_ended)
+  {
     ROS_INFO("Control Deliver: desired status back after %.3f s without one, relaying again",
              rec.silent_s);
+    diagnostics_.publishNow();
+  }
   switch (rec.kind)
   {
     case RelayRecord::Kind::Relayed:
@@ -61,6 +67,8 @@ void ControlDeliver::publish(const RelayRecord& rec)
                  "commanding speed 0 until commands are back",
                  rec.silent_s, tick_.config().command_timeout_s);
       publishSpeed(0.0);
+      if (rec.stop_began)
+        diagnostics_.publishNow();
       break;
     case RelayRecord::Kind::Idle:
       break;
@@ -79,4 +87,19 @@ void ControlDeliver::publishSteering(double steer_rad)
   std_msgs::Float64 msg;
   msg.data = steer_rad;
   steering_pub_.publish(msg);
+}
+
+void ControlDeliver::reportCommands(node_support::DiagnosticStatus& s)
+{
+  const control_deliver::RelayCounters& c = tick_.counters();
+  const control_deliver::RelayConfig& config = tick_.config();
+  s.summary(s.OK, "relaying");
+  s.add("commands relayed", c.relayed);
+  s.add("desired statuses dropped (not finite)", c.dropped);
+  node_support::reportInputAge(s, "/desired_status", tick_.silentFor(clock_.nowSeconds()),
+                               config.input_stale_s);
+  node_support::reportSafetyStop(s, "safety stop", config.command_timeout_s > 0.0, tick_.stopped());
+  s.add("command_timeout (s)", config.command_timeout_s);
+  s.add("safety stops", c.stops);
+  s.add("speed-0 commands of the safety stop", c.stop_commands);
 }

@@ -4,6 +4,7 @@
 #include <ros/ros.h>
 
 #include <node_support/node_clock.h>
+#include <node_support/tick_diagnostics.h>
 
 #include "control_deliver/relay_tick.h"
 
@@ -25,6 +26,7 @@ private:
   void publish(const control_deliver::RelayRecord& rec);
   void publishSpeed(double speed);
   void publishSteering(double steer_rad);
+  void reportCommands(node_support::DiagnosticStatus& s);
 
   ros::Subscriber desired_status_sub_;
   ros::Publisher steering_pub_;
@@ -32,4 +34,5 @@ private:
   ros::Timer watchdog_;
   node_support::NodeClock clock_;
   control_deliver::RelayTick tick_;
+  node_support::TickDiagnostics diagnostics_;
 };

@@ -24,7 +24,7 @@ double degreesToRadians(double deg)
 
 RelayTick::RelayTick(const RelayConfig& config) : config_(config) {}
 
-void RelayTick::setDesiredStatus(double speed, double steer_deg, double)
+void RelayTick::onDesiredStatus(double speed, double steer_deg, double)
 {
   pending_ = true;
   pending_speed_ = speed;

@@ -19,8 +19,10 @@ struct RelayConfig
 {
   double command_timeout_s = 0.0;  // 0: no safety stop
   double watchdog_period_s = 0.02;  // how often the node steps without input
-  // Diagnostics only: a relay without a command for this long reports stale input.
+  // Diagnostics only: a relay without a command for this long reports stale
+  // input; commands should come at about this rate (the controller's).
   double input_stale_s = 0.5;
+  double expected_command_rate_hz = 50.0;
 };
 
 // What one step publishes.
@@ -69,7 +71,7 @@ public:
   explicit RelayTick(const RelayConfig& config = RelayConfig());
 
   // A desired status as it arrived; the next step relays or drops it.
-  void setDesiredStatus(double speed, double steer_deg, double now_s);
+  void onDesiredStatus(double speed, double steer_deg, double now_s);
 
   const RelayRecord& step(double now_s);
 
