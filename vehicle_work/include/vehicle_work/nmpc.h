@@ -32,6 +32,8 @@
 
 #include <planner_core/pose_stamped.h>
 #include <qp_layer/qp_problem.h>
+#include <vehicle_work/nmpc_discretisation.h>
+#include <vehicle_work/nmpc_options.h>
 #include <vehicle_work/nmpc_records.h>
 
 namespace NMPC
@@ -45,6 +47,12 @@ public:
   // horizons must not change afterwards.
   void initialize(const Parameters& parameters, const Model& model, const HardConstraint& constraint,
                   const CostFunctionWeights& weights);
+
+  // Options beyond the built-in rules (nmpc_options.h); all off unless set.
+  // Call before the first update: options that change the QP's pattern
+  // (steer_change_cost) must not change afterwards; the others and every
+  // weight may change between updates.
+  void setOptions(const Options& options);
 
   // One linearisation and one solve.
   //   state            measured state: initial state of the QP; its steer_angle anchors
@@ -83,6 +91,7 @@ public:
   CostFunctionWeights weights_;
   Parameters parameters_;
   Model model_;
+  Options options_;
 
 protected:
   // The work of update; true when a solution was read into *out.
@@ -96,6 +105,18 @@ protected:
                    const std::vector<double>& curvature) const;
 
 private:
+  bool builtinModelSteps() const;
+  bool needsSteadyPoints() const;
+  void computeSteadyPoints(const std::vector<PathPlanner::PoseStamped>& track_input,
+                           const std::vector<double>& curvature);
+  State steadyPointOfState(int t) const;
+  ModelVector modelValue(const State& point, double v, double kappa) const;
+  ModelJacobians modelJacobians(const State& point, double v, double kappa) const;
+  void addOptionModelSteps(const State& linearize_point, const std::vector<PathPlanner::PoseStamped>& track_input,
+                           const std::vector<double>& curvature);
+  void addDiscreteStep(int t, const DiscreteStep& step);
+  void addSteadyStateReferences();
+  void addSteerChangeCost(const State& state);
   void addInitialState(const State& state);
   void addModelSteps(const State& linearize_point, const std::vector<PathPlanner::PoseStamped>& track_input,
                      const std::vector<double>& curvature);
@@ -104,6 +125,10 @@ private:
   void addSteeringBounds(const State& state);
   void readPrediction(const double* solution, const State& state,
                       const std::vector<PathPlanner::PoseStamped>& track_input, std::vector<State>* pred_out) const;
+
+  // Steady cornering point of each model step k (reference point k), when an
+  // option needs it; rebuilt by every solve.
+  std::vector<State> steady_points_;
 };
 
 class IterativeController : public Controller

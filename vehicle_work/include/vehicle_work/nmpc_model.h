@@ -35,4 +35,10 @@ ModelVector evaluateModel(const Model& model, const State& point, double v, doub
 
 // Exact A and B at `point`, speed v and curvature kappa.
 ModelJacobians evaluateJacobians(const Model& model, const State& point, double v, double kappa);
+
+// The path-error part that every prediction model shares: f2, f3 and rows
+// 2 and 3 of A and B (written into *j).
+double headingErrorRate(const State& point, double v, double kappa);
+double lateralErrorRate(const State& point, double v);
+void pathErrorJacobianRows(const State& point, double v, double kappa, ModelJacobians* j);
 }  // namespace NMPC

@@ -36,7 +36,35 @@ ModelVector evaluateModel(const Model& model, const State& point, double v, doub
   const double rear_force = tyreForce(rearTyre(model), alpha.rear);
   const LateralRates rates =
       lateralRates(axles(model), model.m, model.I_z, point.steer_angle, point.r, v, front_force, rear_force);
-  return {rates.r_dot, rates.v_y_dot, point.r - pathHeadingRate(point, v, kappa), point.v_y + v * point.e_psi};
+  return {rates.r_dot, rates.v_y_dot, headingErrorRate(point, v, kappa), lateralErrorRate(point, v)};
+}
+
+void pathErrorJacobianRows(const State& point, double v, double kappa, ModelJacobians* j)
+{
+  const double cos_e_psi = std::cos(point.e_psi);
+  const double sin_e_psi = std::sin(point.e_psi);
+  const double path_factor = 1.0 - kappa * point.e_y;
+  j->A[2][0] = 1.0;
+  j->A[2][1] = kappa * sin_e_psi / path_factor;
+  j->A[2][2] = kappa * (v * sin_e_psi + point.v_y * cos_e_psi) / path_factor;
+  j->A[2][3] = -kappa * kappa * (v * cos_e_psi - point.v_y * sin_e_psi) / (path_factor * path_factor);
+  j->B[2] = 0.0;
+
+  j->A[3][0] = 0.0;
+  j->A[3][1] = 1.0;
+  j->A[3][2] = v;
+  j->A[3][3] = 0.0;
+  j->B[3] = 0.0;
+}
+
+double headingErrorRate(const State& point, double v, double kappa)
+{
+  return point.r - pathHeadingRate(point, v, kappa);
+}
+
+double lateralErrorRate(const State& point, double v)
+{
+  return point.v_y + v * point.e_psi;
 }
 
 ModelJacobians evaluateJacobians(const Model& model, const State& point, double v, double kappa)
@@ -58,9 +86,6 @@ ModelJacobians evaluateJacobians(const Model& model, const State& point, double 
 
   const double cos_delta = std::cos(delta);
   const double sin_delta = std::sin(delta);
-  const double cos_e_psi = std::cos(point.e_psi);
-  const double sin_e_psi = std::sin(point.e_psi);
-  const double path_factor = 1.0 - kappa * point.e_y;
   // d(F_f(alpha_f)*cos(delta))/d delta
   const double front_lateral_d_delta = cos_delta * front_slope - sin_delta * front_force;
 
@@ -78,17 +103,7 @@ ModelJacobians evaluateJacobians(const Model& model, const State& point, double 
   j.A[1][3] = 0.0;
   j.B[1] = front_lateral_d_delta / model.m;
 
-  j.A[2][0] = 1.0;
-  j.A[2][1] = kappa * sin_e_psi / path_factor;
-  j.A[2][2] = kappa * (v * sin_e_psi + point.v_y * cos_e_psi) / path_factor;
-  j.A[2][3] = -kappa * kappa * (v * cos_e_psi - point.v_y * sin_e_psi) / (path_factor * path_factor);
-  j.B[2] = 0.0;
-
-  j.A[3][0] = 0.0;
-  j.A[3][1] = 1.0;
-  j.A[3][2] = v;
-  j.A[3][3] = 0.0;
-  j.B[3] = 0.0;
+  pathErrorJacobianRows(point, v, kappa, &j);
   return j;
 }
 }  // namespace NMPC

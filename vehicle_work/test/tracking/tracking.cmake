@@ -1,0 +1,16 @@
+# Closed-loop study of the on-vehicle tick at simulated time (until the
+# shared loop lands). vehicle_sim's car model and the status estimate are
+# compiled from their packages' sources: vehicle_sim depends on this package.
+set(tracking_dir ${PROJECT_SOURCE_DIR}/test/tracking)
+set(sim_dir ${PROJECT_SOURCE_DIR}/../vehicle_sim)
+add_library(vehicle_work_lap_study STATIC ${tracking_dir}/lap_study.cpp
+  ${sim_dir}/src/model/tyre.cpp ${sim_dir}/src/model/actuator.cpp ${sim_dir}/src/model/dynamic_car.cpp
+  ${sim_dir}/src/model/pose_noise.cpp ${PROJECT_SOURCE_DIR}/../brisko_status/src/brisko_status/status_estimate.cpp)
+target_include_directories(vehicle_work_lap_study PUBLIC ${tracking_dir} ${PROJECT_SOURCE_DIR}/src/controller_nmpc_real
+  ${sim_dir}/include ${PROJECT_SOURCE_DIR}/../brisko_status/include ${PROJECT_SOURCE_DIR}/include ${catkin_INCLUDE_DIRS})
+target_link_libraries(vehicle_work_lap_study vehicle_work_reference_at_speed vehicle_work_vehicle_cycle
+  vehicle_work_planner vehicle_work_nmpc vehicle_work_vehicle_model)
+add_executable(lap_study ${tracking_dir}/lap_study_main.cpp)
+target_link_libraries(lap_study vehicle_work_lap_study)
+target_compile_definitions(lap_study PRIVATE TRACKS_DIR="${tracking_dir}/tracks"
+  VEHICLE_TRACKS_DIR="${PROJECT_SOURCE_DIR}/tracks")
