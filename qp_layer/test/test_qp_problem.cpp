@@ -153,3 +153,40 @@ TEST(QPProblem, CopyStartsWithoutSolverState) {
 }
 
 }  // namespace
+
+namespace {
+// The defaults are the solver's own; a quiet problem solves the same and
+// prints nothing, whether quieted before the setup or after it.
+TEST(QPProblemSettings, DefaultsAreTheSolversAndVerboseOffIsSilent) {
+  const qp_layer::SolverSettings defaults = qp_layer::defaultSolverSettings();
+  EXPECT_TRUE(defaults.verbose);
+  EXPECT_EQ(defaults.max_iter, 4000);
+  EXPECT_EQ(defaults.eps_abs, 1e-3);
+  EXPECT_EQ(defaults.eps_rel, 1e-3);
+  EXPECT_TRUE(defaults.warm_start);
+
+  Problem loud;
+  build(&loud, 1.0, 2.0, 0.1, 0.0, 0.5);
+  int code = -1;
+  testing::internal::CaptureStdout();
+  const double loud_x0 = loud.solve(&code)->x[0];
+  EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+
+  qp_layer::SolverSettings quiet_settings = defaults;
+  quiet_settings.verbose = false;
+  Problem quiet_before, quiet_after;
+  quiet_before.setSolverSettings(quiet_settings);
+  build(&quiet_before, 1.0, 2.0, 0.1, 0.0, 0.5);
+  build(&quiet_after, 1.0, 2.0, 0.1, 0.0, 0.5);
+  testing::internal::CaptureStdout();
+  quiet_after.solve(&code);
+  testing::internal::GetCapturedStdout();
+  quiet_after.setSolverSettings(quiet_settings);
+  testing::internal::CaptureStdout();
+  const double before_x0 = quiet_before.solve(&code)->x[0];
+  const double after_x0 = quiet_after.solve(&code)->x[0];
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(before_x0, loud_x0);
+  EXPECT_NEAR(after_x0, loud_x0, 1e-3);
+}
+}  // namespace

@@ -23,6 +23,24 @@
 
 namespace qp_layer {
 
+// The solver settings a user may choose; everything else stays at the
+// solver's defaults.
+struct SolverSettings {
+  bool verbose;     // banner, iteration log and summary on standard output
+  int max_iter;     // iterations per solve
+  double eps_abs;   // absolute and relative tolerances of the termination test
+  double eps_rel;
+  bool warm_start;  // each solve starts from the previous solution
+};
+
+// The solver's own defaults (what a problem uses unless told otherwise).
+inline SolverSettings defaultSolverSettings() {
+  OSQPSettings s;
+  osqp_set_default_settings(&s);
+  return {s.verbose != 0, static_cast<int>(s.max_iter), static_cast<double>(s.eps_abs),
+          static_cast<double>(s.eps_rel), s.warm_start != 0};
+}
+
 template <typename T>
 class QPProblem {
  public:
@@ -37,7 +55,14 @@ class QPProblem {
   // A copy holds the same problem data but no solver state: it sets itself
   // up on its own first solve. (A workspace belongs to one problem.)
   QPProblem(const QPProblem& other)
-      : n_(other.n_), m_(other.m_), A_(other.A_), l_(other.l_), u_(other.u_), P_(other.P_), q_(other.q_) {}
+      : n_(other.n_),
+        m_(other.m_),
+        A_(other.A_),
+        l_(other.l_),
+        u_(other.u_),
+        P_(other.P_),
+        q_(other.q_),
+        settings_(other.settings_) {}
   QPProblem& operator=(const QPProblem& other) {
     if (this != &other) {
       QPProblem copy(other);
@@ -57,6 +82,13 @@ class QPProblem {
     P_.initialize(n, n);
     q_.assign(n, T(0));
   }
+
+  // Settings for this problem's solver; taken into a set-up workspace at once.
+  void setSolverSettings(const SolverSettings& settings) {
+    settings_ = settings;
+    if (osqp_workspace_ != nullptr) applyToWorkspace();
+  }
+  const SolverSettings& solverSettings() const { return settings_; }
 
   // Hands the problem to the solver and solves it. *error_code receives the
   // solver's return value: 0 when it ran (whatever its status: solved,
@@ -106,6 +138,11 @@ class QPProblem {
     osqp_data_->P = P_.toOSQPCSC();
     osqp_data_->q = q_.data();
     osqp_set_default_settings(osqp_settings_);
+    osqp_settings_->verbose = settings_.verbose ? 1 : 0;
+    osqp_settings_->max_iter = settings_.max_iter;
+    osqp_settings_->eps_abs = settings_.eps_abs;
+    osqp_settings_->eps_rel = settings_.eps_rel;
+    osqp_settings_->warm_start = settings_.warm_start ? 1 : 0;
     const c_int code = osqp_setup(&osqp_workspace_, osqp_data_, osqp_settings_);
     if (code != 0 && osqp_workspace_ != nullptr) {
       osqp_cleanup(osqp_workspace_);
@@ -124,6 +161,16 @@ class QPProblem {
     osqp_update_lin_cost(osqp_workspace_, q_.data());
   }
 
+  void applyToWorkspace() {
+    osqp_update_verbose(osqp_workspace_, settings_.verbose ? 1 : 0);
+    osqp_update_max_iter(osqp_workspace_, settings_.max_iter);
+    osqp_update_eps_abs(osqp_workspace_, settings_.eps_abs);
+    osqp_update_eps_rel(osqp_workspace_, settings_.eps_rel);
+    osqp_update_warm_start(osqp_workspace_, settings_.warm_start ? 1 : 0);
+  }
+
+  SolverSettings settings_ = defaultSolverSettings();
+
   void swap(QPProblem& other) {
     std::swap(osqp_workspace_, other.osqp_workspace_);
     std::swap(osqp_settings_, other.osqp_settings_);
@@ -135,6 +182,7 @@ class QPProblem {
     std::swap(u_, other.u_);
     std::swap(P_, other.P_);
     std::swap(q_, other.q_);
+    std::swap(settings_, other.settings_);
   }
 };
 

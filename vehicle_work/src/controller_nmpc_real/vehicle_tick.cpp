@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "reference_at_speed.h"
+
 namespace VehicleWork
 {
 namespace
@@ -49,6 +51,8 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
   planner_.speed_limit_.push_back(config_.v_target);
   const NMPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
+  controller_.setOptions(config_.nmpc_options);
+  controller_.qp_.setSolverSettings(config_.solver);
 }
 
 void VehicleTick::onPoseX(double x, double t)
@@ -93,7 +97,8 @@ VehicleRecord VehicleTick::step(double /*now_s*/)
 {
   const double x = x_, y = y_, yaw = yaw_;
   const Estimate est = estimate(x, y, yaw);
-  NMPC::State state{est.r_noisy, est.v_y_noisy, 0.0, 0.0, est.motion.v_x, vehicle_steer_angle_};
+  const double rate_anchor = config_.anchor_at_previous_command ? last_steer_ : vehicle_steer_angle_;
+  NMPC::State state{est.r_noisy, est.v_y_noisy, 0.0, 0.0, est.motion.v_x, rate_anchor};
 
   const double t_ref_start = processorMicros();
   sampleReference(x, y, yaw, est.motion.v_x, &state);
@@ -139,10 +144,19 @@ VehicleTick::Estimate VehicleTick::estimate(double x, double y, double yaw)
 
 void VehicleTick::sampleReference(double x, double y, double yaw, double v_x, NMPC::State* state)
 {
-  reference_.clear();
-  const PathPlanner::PoseStamped start{x, y, yaw, v_x, 0.0};
-  planner_.getPath(start, controller_.parameters_.dt, config_.v_target, config_.v_min, config_.curvature_k,
-                   config_.max_brake_accel, controller_.parameters_.pred_horizon - 1, &reference_);
+  const int n = controller_.parameters_.pred_horizon - 1;
+  if (config_.reference_at_model_speed)
+  {
+    VehicleCycle::referenceAtSpeed(&planner_, x, y, controller_.parameters_.dt, config_.v_target, n, &reference_,
+                                   &curvature_);
+  }
+  else
+  {
+    reference_.clear();
+    const PathPlanner::PoseStamped start{x, y, yaw, v_x, 0.0};
+    planner_.getPath(start, controller_.parameters_.dt, config_.v_target, config_.v_min, config_.curvature_k,
+                     config_.max_brake_accel, n, &reference_);
+  }
   state->e_psi = VehicleCycle::headingError(yaw, reference_.front().yaw);
   state->e_y = planner_.nearest_error_;
 }
@@ -155,8 +169,8 @@ NMPC::ControlOutput VehicleTick::solve(const NMPC::State& state, double* force)
   *force = controller_.model_.m * accel / 2.0;
   // No answer at all (no solution record) must not leave a stale value here.
   NMPC::ControlOutput output{0, std::numeric_limits<double>::quiet_NaN()};
-  controller_.update(state, reference_, config_.passes, config_.pass_threshold, planner_.path_curvature_, &output,
-                     &predicted_);
+  const std::vector<double>& curvature = config_.reference_at_model_speed ? curvature_ : planner_.path_curvature_;
+  controller_.update(state, reference_, config_.passes, config_.pass_threshold, curvature, &output, &predicted_);
   return output;
 }
 

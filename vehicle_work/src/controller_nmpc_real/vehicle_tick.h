@@ -13,7 +13,9 @@
 
 #include <planner_core/pose_stamped.h>
 #include <vehicle_work/nmpc.h>
+#include <qp_layer/qp_problem.h>
 #include <vehicle_work/nmpc_configuration.h>
+#include <vehicle_work/nmpc_options.h>
 #include <vehicle_work/path_planner.h>
 #include <vehicle_work/speed_control.h>
 #include <vehicle_work/vehicle_model.h>
@@ -53,6 +55,17 @@ struct VehicleConfig
   double goal_distance = VehicleCycle::kGoalDistance;           // m
   double goal_progress = VehicleCycle::kGoalProgress;           // of the track's parameter range
   double progress_step = VehicleCycle::kProgressStep;           // knots
+  qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
+
+  // Options beyond the built-in rules, all off here (on in the tracking profile).
+  NMPC::Options nmpc_options;
+  // The reference paced by v_target (reference_at_speed.h) instead of the
+  // track's speed-limit table: the controller's model drives at the car's
+  // own speed, and each reference pose lies where the car will be.
+  bool reference_at_model_speed = false;
+  // The first steering move's rate bound anchored at the previous command
+  // instead of the status node's steering estimate.
+  bool anchor_at_previous_command = false;
 };
 
 // What one tick publishes.
@@ -143,6 +156,7 @@ private:
 
   // Per-tick buffers, reused so that a tick allocates nothing once warm.
   std::vector<PathPlanner::PoseStamped> reference_;
+  std::vector<double> curvature_;  // with reference_at_model_speed
   std::vector<NMPC::State> predicted_;
   std::vector<VehicleCycle::DrawnPose> drawn_;
 };

@@ -21,9 +21,9 @@ int main(int argc, char** argv)
                                                                 : dir + "/" + track;
     for (double v : {0.6, 1.0, 1.5})
     {
-      LapStudy::TickSetup setup = builtin ? LapStudy::builtinSetup(v) : LapStudy::trackingSetup(v);
-      if (variant == "kinematic")
-        setup.nmpc.model = NMPC::PredictionModel::kKinematic;
+      VehicleWork::VehicleConfig setup = builtin ? LapStudy::builtinConfig(v) : LapStudy::trackingConfig(v);
+      if (variant == "dynamic")
+        setup.nmpc_options.model = NMPC::PredictionModel::kDynamic;
       const LapStudy::LapResult r = LapStudy::driveLap(file, setup, 0.01, 0.01, seed, 120.0);
       std::printf("%-18s v=%.1f goal=%d share=%.3f rms=%.4f max=%.4f finite=%d t=%.1fs med=%.0fus p99=%.0fus\n",
                   track, v, r.goal, r.share_within, r.rms, r.largest, r.all_finite, r.seconds,

@@ -8,9 +8,15 @@ add_library(vehicle_work_lap_study STATIC ${tracking_dir}/lap_study.cpp
   ${sim_dir}/src/model/pose_noise.cpp ${PROJECT_SOURCE_DIR}/../brisko_status/src/brisko_status/status_estimate.cpp)
 target_include_directories(vehicle_work_lap_study PUBLIC ${tracking_dir} ${PROJECT_SOURCE_DIR}/src/controller_nmpc_real
   ${sim_dir}/include ${PROJECT_SOURCE_DIR}/../brisko_status/include ${PROJECT_SOURCE_DIR}/include ${catkin_INCLUDE_DIRS})
-target_link_libraries(vehicle_work_lap_study vehicle_work_reference_at_speed vehicle_work_vehicle_cycle
-  vehicle_work_planner vehicle_work_nmpc vehicle_work_vehicle_model)
+target_link_libraries(vehicle_work_lap_study vehicle_work_vehicle_tick)
 add_executable(lap_study ${tracking_dir}/lap_study_main.cpp)
 target_link_libraries(lap_study vehicle_work_lap_study)
 target_compile_definitions(lap_study PRIVATE TRACKS_DIR="${tracking_dir}/tracks"
   VEHICLE_TRACKS_DIR="${PROJECT_SOURCE_DIR}/tracks")
+
+catkin_add_gtest(vehicle_work_tracking_closed_loop_test ${tracking_dir}/tracking_closed_loop_test.cpp)
+if(TARGET vehicle_work_tracking_closed_loop_test)
+  target_link_libraries(vehicle_work_tracking_closed_loop_test vehicle_work_lap_study gtest_main)
+  target_compile_definitions(vehicle_work_tracking_closed_loop_test PRIVATE TRACKS_DIR="${tracking_dir}/tracks"
+    VEHICLE_TRACKS_DIR="${PROJECT_SOURCE_DIR}/tracks")
+endif()
