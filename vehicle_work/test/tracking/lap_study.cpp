@@ -4,7 +4,8 @@
 #include <fstream>
 #include <limits>
 
-#include <brisko_status/status_estimate.h>
+#include <brisko_status/status_tick.h>
+#include <control_deliver/relay_tick.h>
 #include <qp_layer/controller_common.h>
 #include <vehicle_sim/dynamic_car.h>
 #include <vehicle_sim/pose_noise.h>
@@ -15,7 +16,6 @@ namespace
 {
 constexpr double kLeaveDistance = 0.3;
 constexpr int kTicksPerStatus = 5;  // the status node's 10 Hz against the tick's 50 Hz
-constexpr double kWheelbase = 0.32;
 
 struct Polyline
 {
@@ -55,19 +55,6 @@ void nearest(const Polyline& p, double x, double y, double* dist, double* s)
   }
 }
 
-// The status node: speed and steering angle from the pose change over its tick.
-struct StatusStandIn
-{
-  double x, y, yaw;
-  bool estimate(double nx, double ny, double nyaw, double dt, brisko_status::StatusEstimate* out)
-  {
-    const bool ok = brisko_status::estimateStatus(nx - x, ny - y, nyaw - yaw, dt, kWheelbase, out);
-    x = nx;
-    y = ny;
-    yaw = nyaw;
-    return ok;
-  }
-};
 }  // namespace
 
 VehicleWork::VehicleConfig builtinConfig(double v_target)
@@ -115,7 +102,8 @@ LapResult driveLap(const std::string& track_file, VehicleWork::VehicleConfig con
   const vehicle_sim::DynamicCarParams car_params;
   vehicle_sim::PoseNoise noise({pose_noise, yaw_noise, seed});
   vehicle_sim::DrivingCommand command;
-  StatusStandIn status{car.x, car.y, car.yaw};
+  brisko_status::StatusTick status;
+  control_deliver::RelayTick relay;
   const double dt = config.tick_dt;
 
   double sum_sq = 0.0, progress = 0.0;
@@ -134,11 +122,14 @@ LapResult driveLap(const std::string& track_file, VehicleWork::VehicleConfig con
       progress = s;
     const vehicle_sim::PoseOffset n = noise.sample();
     const double t = (ticks + 1) * dt;
-    tick.onPose(car.x + n.dx, car.y + n.dy, car.yaw + n.dyaw, t);
-    brisko_status::StatusEstimate st{};
-    if (ticks % kTicksPerStatus == kTicksPerStatus - 1 &&
-        status.estimate(car.x + n.dx, car.y + n.dy, car.yaw + n.dyaw, kTicksPerStatus * dt, &st))
+    const double x = car.x + n.dx, y = car.y + n.dy, yaw = car.yaw + n.dyaw;
+    tick.onPose(x, y, yaw, t);
+    status.setX(x, t);
+    status.setY(y, t);
+    status.setYaw(yaw, t);
+    if (ticks % kTicksPerStatus == 0)
     {
+      const brisko_status::StatusRecord& st = status.step(t);
       tick.onSpeedFeedback(st.speed, t);
       tick.onSteeringFeedback(st.angle_deg, t);
     }
@@ -150,9 +141,13 @@ LapResult driveLap(const std::string& track_file, VehicleWork::VehicleConfig con
       result.goal = true;
       break;
     }
-    // The relay: degrees to radians.
-    command.speed = rec.speed_command;
-    command.steer = rec.steer_deg * M_PI / 180.0;
+    relay.setDesiredStatus(rec.speed_command, rec.steer_deg, t);
+    const control_deliver::RelayRecord& out = relay.step(t);
+    if (out.kind == control_deliver::RelayRecord::Kind::Relayed)
+    {
+      command.speed = out.speed;
+      command.steer = out.steer_rad;
+    }
   }
   result.seconds = ticks * dt;
   result.rms = std::sqrt(sum_sq / std::max(ticks, 1));
