@@ -124,9 +124,9 @@ LapResult driveLap(const std::string& track_file, VehicleWork::VehicleConfig con
     const double t = (ticks + 1) * dt;
     const double x = car.x + n.dx, y = car.y + n.dy, yaw = car.yaw + n.dyaw;
     tick.onPose(x, y, yaw, t);
-    status.setX(x, t);
-    status.setY(y, t);
-    status.setYaw(yaw, t);
+    status.onPoseX(x, t);
+    status.onPoseY(y, t);
+    status.onPoseYaw(yaw, t);
     if (ticks % kTicksPerStatus == 0)
     {
       const brisko_status::StatusRecord& st = status.step(t);
@@ -141,7 +141,7 @@ LapResult driveLap(const std::string& track_file, VehicleWork::VehicleConfig con
       result.goal = true;
       break;
     }
-    relay.setDesiredStatus(rec.speed_command, rec.steer_deg, t);
+    relay.onDesiredStatus(rec.speed_command, rec.steer_deg, t);
     const control_deliver::RelayRecord& out = relay.step(t);
     if (out.kind == control_deliver::RelayRecord::Kind::Relayed)
     {
