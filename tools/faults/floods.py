@@ -155,6 +155,24 @@ def median(values):
     return float(s[len(s) // 2]) if s else 0.0
 
 
+def flood_figures(node, out, out_topic, phases, sent, rss, t0):
+    """What one flood measured: output rates per phase, memory, non-finite outputs."""
+    rates = [out.per_second(a, b) for a, b in phases]
+    flood_rss = [kib for s, kib in rss if kib is not None and phases[1][0] - t0 <= s <= phases[1][1] - t0]
+    return {
+        "alive": node.running(),
+        "sent": sent,
+        "output_topic": out_topic,
+        "output_hz_per_second": {"before": rates[0], "flood": rates[1], "after": rates[2]},
+        "output_hz_median": {k: median(v) for k, v in zip(("before", "flood", "after"), rates)},
+        "output_hz_min_flood": min(rates[1][1:]) if len(rates[1]) > 1 else 0,
+        "non_finite_outputs": out.non_finite,
+        "rss_kib": rss,
+        "rss_flood_start_kib": flood_rss[0] if flood_rss else None,
+        "rss_flood_end_kib": flood_rss[-1] if flood_rss else None,
+    }
+
+
 def flood_one(name, args, out_dir):
     from stack_tools.faults import probe  # needs the sourced workspace: imported here, not by the flooders
     package, executable, inputs, out_topic, out_kind = NODES[name]
@@ -199,20 +217,7 @@ def flood_one(name, args, out_dir):
         for f in flooders:
             text, _ = f.communicate(timeout=30)
             sent.append(json.loads(text.strip().splitlines()[-1]))
-        rates = [out.per_second(a, b) for a, b in phases]
-        result.update({
-            "alive": node.running(),
-            "sent": sent,
-            "output_topic": out_topic,
-            "output_hz_per_second": {"before": rates[0], "flood": rates[1], "after": rates[2]},
-            "output_hz_median": {k: median(v) for k, v in zip(("before", "flood", "after"), rates)},
-            "output_hz_min_flood": min(rates[1][1:]) if len(rates[1]) > 1 else 0,
-            "non_finite_outputs": out.non_finite,
-            "rss_kib": rss,
-        })
-        flood_rss = [kib for s, kib in rss if kib is not None and phases[1][0] - t0 <= s <= phases[1][1] - t0]
-        result["rss_flood_start_kib"] = flood_rss[0] if flood_rss else None
-        result["rss_flood_end_kib"] = flood_rss[-1] if flood_rss else None
+        result.update(flood_figures(node, out, out_topic, phases, sent, rss, t0))
         if service is not None:
             service.shutdown()
         rospy.signal_shutdown("flood over")

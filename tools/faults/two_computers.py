@@ -161,6 +161,33 @@ def figures(bag, track):
     return metrics
 
 
+def make_wire(net, case, args):
+    """Lays the case's wire; its description, or None for an unknown case."""
+    if case == "clean":
+        net.clean_wire()
+        return "clean veth link"
+    if case == "delay":
+        net.delayed_wire(args.delay_ms, args.jitter_ms)
+        return "%g ms +- %g ms each way (vde_switch + wirefilter)" % (args.delay_ms, args.jitter_ms)
+    if case == "loss":
+        net.clean_wire()
+        net.drop_share(args.loss_percent)
+        return "%g %% of IP frames dropped (nftables)" % args.loss_percent
+    return None
+
+
+def print_case(m):
+    loaded = (m["round_trip_loaded_ms"], m["ping_lost_loaded"])
+    print("   round trip while driving min/avg/max %s ms, pings lost %.1f %%" % (loaded[0], 100.0 * (loaded[1] or 0.0)),
+          flush=True)
+    print("   goal %s after %.1f s, distance from the track RMS %.3f m, largest %.3f m; ticks %d, "
+          "desired_status %d, actuator commands %d/%d; non-finite %d%s%s"
+          % (m["goal_reached"], m["goal_time_s"], m["rms_distance_m"], m["max_distance_m"], m["ticks"],
+             m["desired_status"], m["actuator_speed_commands"], m["actuator_steer_commands"],
+             m["non_finite_commands"], "; frames dropped %d" % m["frames_dropped"]
+             if m["frames_dropped"] is not None else "", "; DIED: %s" % m["died"] if m["died"] else ""), flush=True)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--cases", default="clean,delay,loss")
@@ -184,17 +211,8 @@ def main(argv):
         run_name = "%s-%d" % (case, sum(1 for r in results if r["case"] == case) + 1)
         with network.TestNetwork() as net:
             net.create()
-            if case == "clean":
-                net.clean_wire()
-                wire = "clean veth link"
-            elif case == "delay":
-                net.delayed_wire(args.delay_ms, args.jitter_ms)
-                wire = "%g ms +- %g ms each way (vde_switch + wirefilter)" % (args.delay_ms, args.jitter_ms)
-            elif case == "loss":
-                net.clean_wire()
-                net.drop_share(args.loss_percent)
-                wire = "%g %% of IP frames dropped (nftables)" % args.loss_percent
-            else:
+            wire = make_wire(net, case, args)
+            if wire is None:
                 print("two_computers: unknown case %s" % case, file=sys.stderr)
                 return 2
             net.round_trip_ms(5)  # wakes the wire up (ARP, the filter's first frames)
@@ -214,14 +232,7 @@ def main(argv):
         # more, and a publisher queue of 10 at 50 Hz overflows meanwhile).
         ok = not died and m["non_finite_commands"] == 0
         failed = failed or not ok
-        print("   round trip while driving min/avg/max %s ms, pings lost %.1f %%" % (loaded[0], 100.0 * (loaded[1] or 0.0)),
-              flush=True)
-        print("   goal %s after %.1f s, distance from the track RMS %.3f m, largest %.3f m; ticks %d, "
-              "desired_status %d, actuator commands %d/%d; non-finite %d%s%s"
-              % (outcome, m["goal_time_s"], m["rms_distance_m"], m["max_distance_m"], m["ticks"],
-                 m["desired_status"], m["actuator_speed_commands"], m["actuator_steer_commands"],
-                 m["non_finite_commands"], "; frames dropped %d" % dropped if dropped is not None else "",
-                 "; DIED: %s" % died if died else ""), flush=True)
+        print_case(m)
     with open(os.path.join(out_dir, "two_computers.json"), "w") as handle:
         json.dump(results, handle, indent=2, sort_keys=True, default=str)
     print("report: %s" % os.path.join(out_dir, "two_computers.json"))
