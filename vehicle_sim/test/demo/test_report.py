@@ -17,6 +17,7 @@ from std_msgs.msg import Float64, String
 from stack_tools import log_line as log_schema
 from stack_tools import report
 from stack_tools import track_geometry as geometry
+from stack_tools.demo.compare import compare
 from stack_tools.report.metrics import compute_metrics, verdict
 from stack_tools.report.recording import Recording
 from stack_tools.report.summary import summary_text
@@ -89,6 +90,23 @@ class RecordedRunReport(unittest.TestCase):
     def test_picture_is_a_real_png_of_the_expected_size(self):
         self.assertEqual((1200, 800), png_size(self.metrics["picture"]))
         self.assertGreater(os.path.getsize(self.metrics["picture"]), 20000)
+
+    def test_two_runs_side_by_side(self):
+        # As the demo shows the built-in constants and the tracking profile.
+        runs = []
+        for label, goal in (("vehicle_nmpc", "no"), ("vehicle_nmpc_tracking", "yes")):
+            metrics, _ = report.make_report(self.bag, "vehicle", self.track, 1.0, self.dir, goal, label)
+            metrics["label"] = label
+            runs.append(metrics)
+        table = compare(runs, self.dir).splitlines()
+        self.assertEqual(3, len(table))
+        self.assertIn("driven % (within 0.5 m)", table[0])
+        self.assertEqual(["vehicle_nmpc", "no", "16.0"], table[1].split()[:3])
+        self.assertEqual(["vehicle_nmpc_tracking", "yes", "16.0"], table[2].split()[:3])
+        self.assertEqual("80", table[2].split()[5])
+        with open(os.path.join(self.dir, "comparison.txt")) as handle:
+            self.assertEqual(table, handle.read().splitlines())
+        self.assertEqual((1800, 600), png_size(os.path.join(self.dir, "comparison.png")))
 
     def test_summary_says_what_happened(self):
         # The controller ended at its goal, but the car drove only 8 of the
