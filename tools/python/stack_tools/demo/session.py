@@ -90,7 +90,8 @@ def drive(run, launch, stop):
             if t_start is None and progress.has_state():
                 t_start = now
             elapsed = now - t_start if t_start is not None else 0.0
-            progress.show(elapsed)
+            if t_start is not None:
+                progress.show(elapsed)
             outcome, died = launch_outcome(launch.log_path, run.goal_nodes)
             if outcome is not None or not launch.running() or elapsed > run.max_seconds:
                 break
