@@ -2,25 +2,27 @@
 
 #include <cmath>
 
-#include <vehicle_work/pose_topics.h>
+#include "pose_topics.h"
 
 namespace PurePursuit
 {
-double steeringToward(double x, double y, double yaw, double target_x, double target_y)
+double steeringToward(double x, double y, double yaw, double target_x, double target_y, double wheelbase,
+                      double max_steer, double min_lookahead)
 {
   const double dx = target_x - x;
   const double dy = target_y - y;
   double ld = std::sqrt(dx * dx + dy * dy);
-  if (ld < kMinLookahead)
-    ld = kMinLookahead;
+  if (ld < min_lookahead)
+    ld = min_lookahead;
   const double alpha = PoseTopics::wrapAngle(std::atan2(dy, dx) - yaw);
-  double delta = std::atan2(2.0 * kWheelbase * std::sin(alpha), ld);
-  if (std::fabs(delta) > kMaxSteer)
-    delta = delta > 0.0 ? kMaxSteer : -kMaxSteer;
+  double delta = std::atan2(2.0 * wheelbase * std::sin(alpha), ld);
+  if (std::fabs(delta) > max_steer)
+    delta = delta > 0.0 ? max_steer : -max_steer;
   return delta;
 }
 
-int advanceTarget(int target_index, double x, double y, const std::vector<PathPlanner::PoseStamped>& trajectory)
+int advanceTarget(int target_index, double x, double y, const std::vector<PathPlanner::PoseStamped>& trajectory,
+                  double reach_distance)
 {
   const int size = static_cast<int>(trajectory.size());
   if (target_index < 0 || target_index >= size - 1)
@@ -29,6 +31,6 @@ int advanceTarget(int target_index, double x, double y, const std::vector<PathPl
   const double dx = target.x - x;
   const double dy = target.y - y;
   const double distance = std::sqrt(dx * dx + dy * dy);
-  return distance < kTargetReachDistance ? target_index + 1 : target_index;
+  return distance < reach_distance ? target_index + 1 : target_index;
 }
 }  // namespace PurePursuit

@@ -19,10 +19,13 @@ constexpr double kTargetReachDistance = 0.25;      // m
 //   [-pi, pi] by whole turns,
 //   delta = atan2(2 * 0.32 * sin(alpha), ld), limited to +-pi/6.
 // NaN when an input is not finite.
-double steeringToward(double x, double y, double yaw, double target_x, double target_y);
+double steeringToward(double x, double y, double yaw, double target_x, double target_y,
+                      double wheelbase = kWheelbase, double max_steer = kMaxSteer,
+                      double min_lookahead = kMinLookahead);
 
 // The target index after this tick: one further along when the car is closer
 // than 0.25 to the pose at target_index and that pose is not the last one;
 // unchanged otherwise (also when target_index lies outside the trajectory).
-int advanceTarget(int target_index, double x, double y, const std::vector<PathPlanner::PoseStamped>& trajectory);
+int advanceTarget(int target_index, double x, double y, const std::vector<PathPlanner::PoseStamped>& trajectory,
+                  double reach_distance = kTargetReachDistance);
 }  // namespace PurePursuit

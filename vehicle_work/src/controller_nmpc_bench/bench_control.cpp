@@ -3,20 +3,20 @@
 #include <cmath>
 
 #include <vehicle_work/path_planner_curvature.h>
-#include <vehicle_work/pose_topics.h>
+#include "pose_topics.h"
 
 namespace BenchNmpc
 {
-Velocity velocityFromPositions(double dt, double x, double y, double prev_x, double prev_y)
+Velocity velocityFromPositions(double dt, double x, double y, double prev_x, double prev_y, double min_dt)
 {
-  if (dt > kMinEstimateDt)
+  if (dt > min_dt)
     return Velocity{(x - prev_x) / dt, (y - prev_y) / dt};
   return Velocity{0.0, 0.0};
 }
 
-double floorSpeed(double v_x)
+double floorSpeed(double v_x, double min_speed)
 {
-  return std::fabs(v_x) < kMinSpeed ? kMinSpeed : v_x;
+  return std::fabs(v_x) < min_speed ? min_speed : v_x;
 }
 
 double headingError(double yaw, double reference_yaw)
@@ -24,11 +24,11 @@ double headingError(double yaw, double reference_yaw)
   return PoseTopics::wrapAngle(yaw - reference_yaw);
 }
 
-SteerChoice guardSteer(double answer, double last_steer)
+SteerChoice guardSteer(double answer, double last_steer, double jump_limit)
 {
   if (!std::isfinite(answer))
     return SteerChoice{last_steer, true, false};
-  if (std::fabs(answer) > kJumpLimit)
+  if (std::fabs(answer) > jump_limit)
     return SteerChoice{last_steer, false, true};
   return SteerChoice{answer, false, false};
 }

@@ -30,10 +30,11 @@ struct Velocity
   double v_x;
   double v_y;
 };
-Velocity velocityFromPositions(double dt, double x, double y, double prev_x, double prev_y);
+Velocity velocityFromPositions(double dt, double x, double y, double prev_x, double prev_y,
+                               double min_dt = kMinEstimateDt);
 
 // |v_x| below 0.01 becomes 0.01 (the controller divides by the speed).
-double floorSpeed(double v_x);
+double floorSpeed(double v_x, double min_speed = kMinSpeed);
 
 // Heading error e_psi = yaw - reference_yaw brought into [-pi, pi]. One turn
 // off is enough while both headings lie in [-pi, pi]; the pose topics accept
@@ -49,7 +50,7 @@ struct SteerChoice
   bool non_finite;  // the answer was not a number or infinite
   bool jump;        // the answer was finite but beyond +-pi/6
 };
-SteerChoice guardSteer(double answer, double last_steer);
+SteerChoice guardSteer(double answer, double last_steer, double jump_limit = kJumpLimit);
 
 // Curvature at every pose of a received path, from the path's own geometry:
 // the planner's three-point estimate at each inner pose, the end poses

@@ -19,7 +19,7 @@
 #include <std_msgs/Float32.h>
 #include <std_msgs/String.h>
 
-#include <vehicle_work/pose_topics.h>
+#include "pose_topics.h"
 
 #include "vehicle_messages.h"
 #include "vehicle_tick.h"

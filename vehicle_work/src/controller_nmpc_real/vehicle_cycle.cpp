@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include <vehicle_work/pose_topics.h>
+#include "pose_topics.h"
 
 namespace VehicleCycle
 {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vehicle_work/bench_goal.h>
-#include <vehicle_work/bench_record.h>
+#include "bench_goal.h"
+#include "bench_record.h"
 
 namespace
 {

@@ -1,8 +1,10 @@
 #pragma once
 // Expected tick outputs recorded before the ticks became objects: one line
-// per recorded tick, "k <numbers...>" with an optional trailing word "goal".
+// per recorded tick, "k <numbers...>", with words for what is not a number
+// ("goal" when the tick ended the run, "waiting" before the first pose).
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,6 +18,7 @@ namespace ReplayFile
 struct Line
 {
   std::vector<double> numbers;
+  std::string word;  // the first word that is not a number, or empty
   bool goal = false;
 };
 
@@ -34,10 +37,14 @@ inline std::map<int, Line> read(const std::string& path)
     std::string word;
     while (fields >> word)
     {
-      if (word == "goal")
+      char* end = nullptr;
+      const double value = std::strtod(word.c_str(), &end);
+      if (end != nullptr && *end == '\0' && end != word.c_str())
+        line.numbers.push_back(value);
+      else if (word == "goal")
         line.goal = true;
-      else
-        line.numbers.push_back(std::stod(word));
+      else if (line.word.empty())
+        line.word = word;
     }
     lines[k] = line;
   }
@@ -45,9 +52,11 @@ inline std::map<int, Line> read(const std::string& path)
 }
 
 // Each number equal to the recorded one within 1e-12 (relative above 1).
-inline void expectSame(const Line& want, const std::vector<double>& got, bool goal, int k)
+inline void expectSame(const Line& want, const std::vector<double>& got, bool goal, int k,
+                       const std::string& word = "")
 {
   SCOPED_TRACE("tick " + std::to_string(k));
+  EXPECT_EQ(want.word, word);
   ASSERT_EQ(want.numbers.size(), got.size());
   EXPECT_EQ(want.goal, goal);
   for (size_t i = 0; i < got.size(); ++i)

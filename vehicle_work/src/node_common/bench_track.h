@@ -11,6 +11,8 @@
 
 #include <vehicle_work/path_planner.h>
 
+#include "bench_track_file.h"
+
 namespace BenchTrack
 {
 inline std::string defaultTrackFile(const std::string& track_dir)
@@ -33,8 +35,7 @@ inline bool loadTrack(const ros::NodeHandle& private_nh, const std::string& trac
   if (!params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty))
     return false;
   params.logChanged();
-  planner->speed_limit_.push_back(v_target);
-  if (!planner->loadPath(track_filename, 1.0) || planner->waypoints_.empty())
+  if (!loadTrackFile(track_filename, v_target, planner))
   {
     ROS_ERROR("Cannot load the track file \"%s\" (missing, unreadable or without a point pair).",
               track_filename.c_str());

@@ -18,6 +18,11 @@ constexpr double kProgressFraction = 0.9;  // of spline_max_t_
 class GoalWatch
 {
 public:
+  explicit GoalWatch(double goal_distance = kGoalDistance, double progress_fraction = kProgressFraction)
+      : goal_distance_(goal_distance), progress_fraction_(progress_fraction)
+  {
+  }
+
   // Notes the nearest-point parameter of this tick (the planner's nearest_t_).
   void observe(double nearest_t)
   {
@@ -25,17 +30,19 @@ public:
       progress_t_ = nearest_t;
   }
 
-  bool progressed(double spline_max_t) const { return progress_t_ > kProgressFraction * spline_max_t; }
+  bool progressed(double spline_max_t) const { return progress_t_ > progress_fraction_ * spline_max_t; }
 
   // distance: the car's distance to the end point (not finite: not reached).
   bool reached(double distance, double spline_max_t) const
   {
-    return distance < kGoalDistance && progressed(spline_max_t);
+    return distance < goal_distance_ && progressed(spline_max_t);
   }
 
   double progress() const { return progress_t_; }
 
 private:
+  double goal_distance_;
+  double progress_fraction_;
   double progress_t_ = 0.0;
 };
 

@@ -1,0 +1,101 @@
+#pragma once
+// The bench NMPC node's control tick as one object, free of ROS: the pose
+// setters and the reference path from the pure-pursuit node store the latest
+// values; step() estimates the car's velocity from the position change,
+// takes the received path as the reference and the loaded track for the
+// lateral error, solves the NMPC, guards the answer and tests the goal. The
+// node converts messages, publishes the record and keeps time.
+
+#include <cstddef>
+#include <vector>
+
+#include <planner_core/pose_stamped.h>
+#include <vehicle_work/nmpc.h>
+#include <vehicle_work/nmpc_configuration.h>
+#include <vehicle_work/path_planner.h>
+#include <vehicle_work/vehicle_model.h>
+
+#include "bench_control.h"
+#include "bench_goal.h"
+
+namespace VehicleWork
+{
+// Every constant of the bench NMPC tick; the defaults are the built-in ones.
+struct BenchConfig
+{
+  NMPC::Configuration controller = NMPC::benchConfiguration();
+  double v_target = BenchNmpc::kVTarget;             // m/s, speed of every received path pose
+  double path_pose_dt = BenchNmpc::kPathPoseDt;      // s, time stamp step of the stored path poses
+  double min_speed = BenchNmpc::kMinSpeed;           // m/s, floor of |v_x|
+  double min_estimate_dt = BenchNmpc::kMinEstimateDt;  // s
+  double jump_limit = BenchNmpc::kJumpLimit;         // rad, steering guard
+  int passes = BenchNmpc::kIterations;
+  double pass_threshold = BenchNmpc::kThreshold;     // rad
+  std::size_t min_path_poses = BenchNmpc::kMinPathPoses;
+  double goal_distance = BenchGoal::kGoalDistance;   // m
+  double goal_progress = BenchGoal::kProgressFraction;  // of the track's parameter range
+  double nearest_eps = 1e-8;                         // handed to the nearest-point search (not used)
+  double loop_rate = 50.0;                           // Hz
+  double startup_pause = 0.5;                        // s before the track is loaded
+  double delivery_pause = 0.3;                       // s given to the last commands before the end
+};
+
+// What one tick publishes.
+struct BenchRecord
+{
+  bool has_track;            // false: no valid path received yet; nothing solved, nothing sent
+  vehicleState state;        // the car state the tick used (velocity estimated this tick)
+  double e_psi, e_y;         // heading and lateral error
+  double raw_steer;          // rad, the controller's answer before the guard
+  double steer_command;      // rad, "/steering_angle"
+  double speed_command;      // m/s, "/velocity_command"
+  bool non_finite;           // the controller gave no finite answer; the previous command stands
+  int solver_code;
+  double goal_distance;      // m, from the car to the track's end
+  bool goal_reached;         // the run ends: the node sends the stop command
+};
+
+class BenchTick
+{
+public:
+  // planner: the loaded track (BenchTrack::loadTrackFile).
+  BenchTick(const BenchConfig& config, PathPlanner::Planner planner);
+
+  // The latest pose values, each topic apart; t in seconds.
+  void onPoseX(double x, double t);
+  void onPoseY(double y, double t);
+  void onPoseYaw(double yaw, double t);
+  void onPose(double x, double y, double yaw, double t);
+  // True once all three pose topics have delivered: the tick runs from then on.
+  bool poseComplete() const { return got_x_ && got_y_ && got_yaw_; }
+  // A reference path (x, y, yaw of each pose; v and t are set here). True
+  // when it is a valid path, long enough for the controller.
+  bool onPath(const std::vector<PathPlanner::PoseStamped>& poses, double t);
+
+  BenchRecord step(double now_s);
+
+  const BenchConfig& config() const { return config_; }
+  const PathPlanner::Planner& planner() const { return planner_; }
+  const std::vector<NMPC::State>& prediction() const { return predicted_; }
+
+private:
+  void estimate(double now_s);
+  void sampleReference(BenchRecord* rec);
+  NMPC::ControlOutput solve(const BenchRecord& rec);
+  void guard(const NMPC::ControlOutput& output, BenchRecord* rec);
+
+  BenchConfig config_;
+  PathPlanner::Planner planner_;
+  NMPC::IterativeController controller_;
+  vehicleState state_{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  bool got_x_ = false, got_y_ = false, got_yaw_ = false;
+  std::vector<PathPlanner::PoseStamped> path_;
+  bool has_track_ = false;
+  bool first_calc_ = true;
+  double prev_time_ = 0.0, prev_x_ = 0.0, prev_y_ = 0.0;
+  double last_steer_ = 0.0;
+  BenchGoal::GoalWatch goal_;
+  std::vector<PathPlanner::PoseStamped> reference_;
+  std::vector<NMPC::State> predicted_;
+};
+}  // namespace VehicleWork
