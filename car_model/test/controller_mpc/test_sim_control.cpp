@@ -3,11 +3,13 @@
 // real planner and controller on the shipped track.
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sim_control.h"
+#include "sim_tick.h"
 
 namespace
 {
@@ -110,90 +112,81 @@ TEST(TakeAnswer, OnlyFiniteAnswersReplaceThePreviousCommand)
   EXPECT_EQ(last_accel, 0.0);
 }
 
-// One planner and one controller as the node holds them, on the shipped track.
+// The tick as the node holds it, on the shipped track.
 class ControlStep : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(planner_.loadPath(SHIPPED_TRACK, 0.0025));
-    ASSERT_EQ(planner_.waypoints_.size(), 57u);
-    const SimControl::MPCConfiguration c = SimControl::mpcConfiguration();
-    controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
+    PathPlanner::Planner planner;
+    ASSERT_TRUE(planner.loadPath(SHIPPED_TRACK, 0.0025));
+    ASSERT_EQ(planner.waypoints_.size(), 57u);
 
     // The car on the track, on its heading, at the reference speed.
     std::vector<PathPlanner::PoseStamped> start;
-    planner_.getPath(PathPlanner::PoseStamped{ -11.7, 13.3, 0.0, 0.0, 0.0 }, 0.0, 0.0, 0.0, 0.0, 1.0, 1, &start);
+    planner.getPath(PathPlanner::PoseStamped{ -11.7, 13.3, 0.0, 0.0, 0.0 }, 0.0, 0.0, 0.0, 0.0, 1.0, 1, &start);
     ASSERT_EQ(start.size(), 1u);
     car_ = SimControl::CarReading{ start[0].x, start[0].y, 2.0, 0.0, start[0].yaw };
+    tick_ = std::make_unique<SimControl::SimTick>(SimControl::SimConfig{}, std::move(planner));
   }
 
   bool step(const SimControl::CarReading& car)
   {
-    return SimControl::controlStep(car, reference_, &planner_, &controller_, &last_steer_angle_, &last_accel_,
-                                   &track_, &out_, &prediction_);
+    tick_->onCarState(car, 0.0);
+    rec_ = tick_->step(0.0);
+    return rec_.answered;
   }
 
   void expectCommandWithinLimits() const
   {
-    EXPECT_TRUE(std::isfinite(last_steer_angle_));
-    EXPECT_TRUE(std::isfinite(last_accel_));
-    EXPECT_LE(std::fabs(last_steer_angle_), M_PI / 6.0 + 1e-2);
-    EXPECT_LE(std::fabs(last_accel_), 2.0 + 1e-2);
+    EXPECT_TRUE(std::isfinite(rec_.steer_command));
+    EXPECT_TRUE(std::isfinite(rec_.accel_command));
+    EXPECT_LE(std::fabs(rec_.steer_command), M_PI / 6.0 + 1e-2);
+    EXPECT_LE(std::fabs(rec_.accel_command), 2.0 + 1e-2);
   }
 
-  PathPlanner::Planner planner_;
-  MPC::IterativeController controller_;
-  const SimControl::ReferenceSettings reference_{ 2.0, 0.5, 150.0, 0.25 };
+  std::unique_ptr<SimControl::SimTick> tick_;
   SimControl::CarReading car_{};
-  double last_steer_angle_ = 0.0;
-  double last_accel_ = 0.0;
-  std::vector<PathPlanner::PoseStamped> track_;
-  MPC::ControlOutput out_{};
-  std::vector<MPC::State> prediction_;
+  SimControl::SimRecord rec_{};
 };
 
 TEST_F(ControlStep, AnswersWithTheHorizonsOfTheConfiguration)
 {
   ASSERT_TRUE(step(car_));
   expectCommandWithinLimits();
-  ASSERT_EQ(track_.size(), 39u);
-  for (const PathPlanner::PoseStamped& pose : track_)
+  const std::vector<PathPlanner::PoseStamped>& track = tick_->track();
+  ASSERT_EQ(track.size(), 39u);
+  for (const PathPlanner::PoseStamped& pose : track)
     EXPECT_DOUBLE_EQ(pose.v, 2.0);
-  EXPECT_NEAR(track_[0].t, 0.01, 1e-12);
-  ASSERT_EQ(prediction_.size(), 40u);
-  EXPECT_NEAR(prediction_[0].x, car_.x, 1e-2);
-  EXPECT_NEAR(prediction_[0].y, car_.y, 1e-2);
+  EXPECT_NEAR(track[0].t, 0.01, 1e-12);
+  ASSERT_EQ(tick_->prediction().size(), 40u);
+  EXPECT_NEAR(tick_->prediction()[0].x, car_.x, 1e-2);
+  EXPECT_NEAR(tick_->prediction()[0].y, car_.y, 1e-2);
 }
 
 TEST_F(ControlStep, HeadingOfThreeHalfPiReachesTheControllerAsMinusHalfPi)
 {
   car_.phi = 3.0 * M_PI / 2.0;
   step(car_);
-  ASSERT_EQ(prediction_.size(), 40u);
+  ASSERT_EQ(tick_->prediction().size(), 40u);
   // The first predicted state is the controller's initial state.
-  EXPECT_NEAR(prediction_[0].yaw, -M_PI / 2.0, 1e-2);
+  EXPECT_NEAR(tick_->prediction()[0].yaw, -M_PI / 2.0, 1e-2);
 }
 
-TEST_F(ControlStep, NoAnswerKeepsThePreviousCommandAndTheNextTickRecovers)
+TEST_F(ControlStep, ReadingThatIsNotFiniteIsIgnoredAndTheLastGoodOneStaysInUse)
 {
   ASSERT_TRUE(step(car_));
-  const double steer = last_steer_angle_;
-  const double accel = last_accel_;
 
-  // A reading the controller cannot use (its speed is not a number; the
-  // planner reads only the position): no answer, the command of the
-  // previous tick stays, and nothing is predicted.
+  // A reading whose speed is not a number never reaches the controller: the
+  // tick answers from the last good reading, exactly as before.
   SimControl::CarReading broken = car_;
   broken.v_x = kNaN;
-  EXPECT_FALSE(step(broken));
-  EXPECT_EQ(last_steer_angle_, steer);
-  EXPECT_EQ(last_accel_, accel);
-  EXPECT_TRUE(prediction_.empty());
-
-  // The next tick starts from that finite command and answers again.
-  ASSERT_TRUE(step(car_));
+  EXPECT_FALSE(tick_->onCarState(broken, 0.0));
+  rec_ = tick_->step(0.0);
+  EXPECT_TRUE(rec_.answered);
   expectCommandWithinLimits();
-  EXPECT_EQ(prediction_.size(), 40u);
+  ASSERT_EQ(tick_->prediction().size(), 40u);
+  EXPECT_NEAR(tick_->prediction()[0].x, car_.x, 1e-2);
+  EXPECT_NEAR(tick_->prediction()[0].y, car_.y, 1e-2);
 }
 }  // namespace

@@ -2,15 +2,16 @@
 // simulator along a track with the iterative linear MPC, 50 times a second.
 //
 // Start-up: publishers and subscriber, the track from the private parameters,
-// the car placed at the track point nearest the origin (waiting for the
-// simulator as long as it takes), the controller configured. Each tick: read
-// the latest "car_state", sample 39 reference poses, solve, publish
-// "cmd_vel", "planned_trajectory" and "predicted_trajectory" in this order.
-#include <cmath>
+// the controller configured, the car placed at the track point nearest the
+// origin (waiting for the simulator as long as it takes). Each tick: read the
+// latest "car_state", sample 39 reference poses, solve, publish "cmd_vel",
+// "planned_trajectory" and "predicted_trajectory" in this order. The tick
+// itself is SimControl::SimTick; this file converts messages, publishes and
+// keeps time.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <node_support/params.h>
 #include <ros/package.h>
@@ -18,70 +19,52 @@
 
 #include <car_model/car_state.h>
 #include <car_model/simulator_reset.h>
-#include <controller_mpc/mpc.h>
-#include <controller_mpc/path_planner.h>
 #include <geometry_msgs/PoseArray.h>
 #include <geometry_msgs/Twist.h>
 
-#include "sim_control.h"
+#include "sim_tick.h"
 #include "tick_messages.h"
-
-car_model::car_state gState;  // latest simulator state, all 0 until the first message
-PathPlanner::Planner gPlanner;
-MPC::IterativeController gController;
-double gVelocity = 2.0;      // reference speed, m/s
-double gMinVelocity = 0.5;   // handed to the planner, which does not use it
-double gCurvatureK = 150.0;  // handed to the planner, which does not use it
 
 namespace
 {
+using SimControl::SimTick;
+
 const int kQueueSize = 10;
-const double kBrakeAccel = 0.25;     // handed to the planner, not used by it
-const double kLoopRate = 50.0;       // Hz
-const double kRetryPeriod = 0.1;     // s between reset attempts
 
-SimControl::CarReading carReading(const car_model::car_state& s)
+// The simulator's state messages, handed to the tick. The subscription
+// exists from the start; its callback runs in the spins, once the tick exists.
+struct Inputs
 {
-  return SimControl::CarReading{ s.x, s.y, s.v_x, s.v_y, s.phi };
-}
-}  // namespace
-
-void initializeMPC()
-{
-  const SimControl::MPCConfiguration c = SimControl::mpcConfiguration();
-  gController.initialize(c.parameters, c.model, c.constraint, c.weights);
-}
-
-void stateCallback(const car_model::car_state::ConstPtr& state)
-{
-  // A reading with NaN or infinity would reach the nearest-point search and
-  // the QP; the last good state stays in use instead.
-  if (!SimControl::isFinite(carReading(*state)))
+  explicit Inputs(ros::NodeHandle& nh) { state = nh.subscribe("car_state", kQueueSize, &Inputs::onState, this); }
+  void onState(const car_model::car_state::ConstPtr& s)
   {
-    ROS_WARN_THROTTLE(1.0, "Ignoring a car_state with a non-finite field; the previous state stays in use.");
-    return;
+    if (tick == nullptr)
+      return;
+    // The last good state stays in use instead.
+    if (!tick->onCarState(SimControl::CarReading{s->x, s->y, s->v_x, s->v_y, s->phi}, ros::Time::now().toSec()))
+      ROS_WARN_THROTTLE(1.0, "Ignoring a car_state with a non-finite field; the previous state stays in use.");
   }
-  gState = *state;
-}
 
-// Asks the simulator to place the car at the track point nearest the world
-// origin, with the track's heading there; retries every 0.1 s until the
-// "simulator_reset" service answers or ROS shuts down.
-void resetSimulator()
+  SimTick* tick = nullptr;
+  ros::Subscriber state;
+};
+
+// Asks the simulator to place the car at the tick's reset pose; retries
+// every retry period until the "simulator_reset" service answers or ROS
+// shuts down.
+void resetSimulator(SimTick* tick)
 {
   ros::NodeHandle nh;
   ros::ServiceClient reset_client = nh.serviceClient<car_model::simulator_reset>("simulator_reset");
+  const double retry_period = tick->config().retry_period;
   bool waiting_reported = false;
   while (ros::ok())
   {
-    PathPlanner::PoseStamped initial_state{};
-    std::vector<PathPlanner::PoseStamped> poses;
-    gPlanner.getPath(initial_state, 0.0, 0.0, 0.0, 0.0, 1.0, 1, &poses);
-
+    const PathPlanner::PoseStamped pose = tick->resetPose();
     car_model::simulator_reset simulator_reset_srv;
-    simulator_reset_srv.request.x = poses[0].x;
-    simulator_reset_srv.request.y = poses[0].y;
-    simulator_reset_srv.request.yaw = poses[0].yaw;
+    simulator_reset_srv.request.x = pose.x;
+    simulator_reset_srv.request.y = pose.y;
+    simulator_reset_srv.request.yaw = pose.yaw;
     if (reset_client.call(simulator_reset_srv))
       break;
 
@@ -90,14 +73,38 @@ void resetSimulator()
       ROS_INFO("Waiting for the simulator_reset service.");
       waiting_reported = true;
     }
-    ros::Duration(kRetryPeriod).sleep();
+    ros::Duration(retry_period).sleep();
     ros::spinOnce();
   }
-  ros::Duration(kRetryPeriod).sleep();
+  ros::Duration(retry_period).sleep();
 }
 
-namespace
+// The track from the private parameters, or nullptr after saying why not.
+std::unique_ptr<PathPlanner::Planner> loadTrack(SimControl::SimConfig* config)
 {
+  ros::NodeHandle nh_priv("~");
+  node_support::ParamReader params(nh_priv);
+  std::string track_filename = ros::package::getPath("car_model") + "/tracks/racetrack01.txt";
+  params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty);
+  // Without a spline there is no reset pose and no reference to follow.
+  params.read("track_scale", &config->track_scale, node_support::DoubleRange::nonZero());
+  if (!params.ok())
+    return nullptr;
+  params.logChanged();
+  auto planner = std::make_unique<PathPlanner::Planner>();
+  if (!planner->loadPath(track_filename, config->track_scale))
+  {
+    ROS_ERROR("Cannot load track file \"%s\".", track_filename.c_str());
+    return nullptr;
+  }
+  if (planner->waypoints_.size() < 2)
+  {
+    ROS_ERROR("Track file \"%s\" holds fewer than two points.", track_filename.c_str());
+    return nullptr;
+  }
+  return planner;
+}
+
 int runNode(int argc, char** argv)
 {
   ros::init(argc, argv, "controller_mpc");
@@ -106,54 +113,29 @@ int runNode(int argc, char** argv)
   ros::Publisher cmd_vel_pub = nh.advertise<geometry_msgs::Twist>("cmd_vel", kQueueSize);
   ros::Publisher trajectory_pub = nh.advertise<geometry_msgs::PoseArray>("planned_trajectory", kQueueSize);
   ros::Publisher prediction_pub = nh.advertise<geometry_msgs::PoseArray>("predicted_trajectory", kQueueSize);
-  ros::Subscriber state_sub = nh.subscribe("car_state", kQueueSize, stateCallback);
+  Inputs inputs(nh);
 
-  ros::NodeHandle nh_priv("~");
-  node_support::ParamReader params(nh_priv);
-  std::string track_filename = ros::package::getPath("car_model") + "/tracks/racetrack01.txt";
-  double track_scale = 0.0025;
-  params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty);
-  // Without a spline there is no reset pose and no reference to follow.
-  params.read("track_scale", &track_scale, node_support::DoubleRange::nonZero());
-  if (!params.ok())
+  SimControl::SimConfig config;
+  std::unique_ptr<PathPlanner::Planner> planner = loadTrack(&config);
+  if (!planner)
     return 1;
-  params.logChanged();
-  if (!gPlanner.loadPath(track_filename, track_scale))
-  {
-    ROS_ERROR("Cannot load track file \"%s\".", track_filename.c_str());
-    return 1;
-  }
-  if (gPlanner.waypoints_.size() < 2)
-  {
-    ROS_ERROR("Track file \"%s\" holds fewer than two points.", track_filename.c_str());
-    return 1;
-  }
-
-  resetSimulator();
-  initializeMPC();
+  SimTick tick(config, std::move(*planner));
+  inputs.tick = &tick;
+  resetSimulator(&tick);
 
   ROS_INFO("MPC controller online.");
-  double last_steer_angle = 0.0;
-  double last_accel = 0.0;
-  ros::Rate rate(kLoopRate);
-
-  const SimControl::ReferenceSettings reference{ gVelocity, gMinVelocity, gCurvatureK, kBrakeAccel };
-  std::vector<PathPlanner::PoseStamped> track;
-  MPC::ControlOutput control_output{};
-  std::vector<MPC::State> prediction_output;
+  ros::Rate rate(config.loop_rate);
   while (ros::ok())
   {
-    if (!SimControl::controlStep(carReading(gState), reference, &gPlanner, &gController, &last_steer_angle,
-                                 &last_accel, &track, &control_output, &prediction_output))
+    const SimControl::SimRecord rec = tick.step(ros::Time::now().toSec());
+    if (!rec.answered)
       ROS_WARN_THROTTLE(1.0,
                         "MPC answer is not finite (steer %g, accel %g, solver code %d); "
                         "sending the previous command again (steer %g, accel %g).",
-                        control_output.steer, control_output.accel, control_output.error_code, last_steer_angle,
-                        last_accel);
-
-    SimControl::publishTick(cmd_vel_pub, trajectory_pub, prediction_pub, last_steer_angle, last_accel, track,
-                            prediction_output);
-
+                        rec.answer.steer, rec.answer.accel, rec.answer.error_code, rec.steer_command,
+                        rec.accel_command);
+    SimControl::publishTick(cmd_vel_pub, trajectory_pub, prediction_pub, rec.steer_command, rec.accel_command,
+                            tick.track(), tick.prediction());
     rate.sleep();
     ros::spinOnce();
   }

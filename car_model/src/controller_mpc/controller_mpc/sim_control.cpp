@@ -16,30 +16,6 @@ bool isFinite(const CarReading& car)
          std::isfinite(car.v_y) && std::isfinite(car.phi);
 }
 
-MPCConfiguration mpcConfiguration()
-{
-  MPCConfiguration c{};
-  c.parameters.pred_horizon = 40;
-  c.parameters.control_horizon = 20;
-  c.parameters.dt = 0.01;
-
-  c.model.l_f = 0.125;
-  c.model.l_r = 0.125;
-
-  c.constraint.max_steer = M_PI / 6.0;       // 30 deg
-  c.constraint.max_accel = 2.0;
-  c.constraint.min_accel = -2.0;
-  c.constraint.max_steer_rate = M_PI / 3.0;  // 60 deg/s
-  c.constraint.max_jerk = 10.0;
-
-  c.weights.w_position = 1.0;
-  c.weights.w_angle = 0.1;
-  c.weights.w_velocity = 0.025;
-  c.weights.w_steer = 0.01;
-  c.weights.w_accel = 0.01;
-  return c;
-}
-
 MPC::State controllerState(const CarReading& car, double last_steer_angle, double last_accel)
 {
   MPC::State state{};
@@ -78,22 +54,5 @@ bool takeAnswer(const MPC::ControlOutput& out, double* last_steer_angle, double*
   *last_steer_angle = out.steer;
   *last_accel = out.accel;
   return true;
-}
-
-bool controlStep(const CarReading& car, const ReferenceSettings& reference, PathPlanner::Planner* planner,
-                 MPC::IterativeController* controller, double* last_steer_angle, double* last_accel,
-                 std::vector<PathPlanner::PoseStamped>* track, MPC::ControlOutput* control_output,
-                 std::vector<MPC::State>* prediction_output)
-{
-  const MPC::State state = controllerState(car, *last_steer_angle, *last_accel);
-  const PathPlanner::PoseStamped start_pose = plannerPose(car);
-
-  planner->getPath(start_pose, controller->parameters_.dt, reference.velocity, reference.min_velocity,
-                   reference.curvature_k, reference.brake_accel, controller->parameters_.pred_horizon - 1, track);
-
-  *control_output = unansweredOutput();
-  prediction_output->clear();
-  controller->update(state, *track, kMaxPasses, kPassThreshold, control_output, prediction_output);
-  return takeAnswer(*control_output, last_steer_angle, last_accel);
 }
 }  // namespace SimControl

@@ -29,17 +29,6 @@ struct CarReading
 // True when every field of the reading is a finite number.
 bool isFinite(const CarReading& car);
 
-// The four configuration records of the controller; every field not set
-// explicitly is 0.
-struct MPCConfiguration
-{
-  MPC::Parameters parameters;
-  MPC::Model model;
-  MPC::HardConstraint constraint;
-  MPC::CostFunctionWeights weights;
-};
-MPCConfiguration mpcConfiguration();
-
 // The controller's state: position, the heading brought into [-pi, pi),
 // speed |(v_x, v_y)|, and, in place of measured values, the commands of the
 // previous tick (steering angle in rad, acceleration in m/s^2).
@@ -73,14 +62,4 @@ struct ReferenceSettings
 // The iterative controller's pass limit and convergence threshold per tick.
 constexpr int kMaxPasses = 3;
 constexpr double kPassThreshold = 0.01;
-
-// One control step: the controller state and the planner pose from `car`,
-// pred_horizon - 1 reference poses at the controller's dt into *track, the
-// iterative controller's answer into *control_output and its predicted
-// states into *prediction_output (cleared first; left empty when the
-// controller gives none), and then takeAnswer. Returns takeAnswer's result.
-bool controlStep(const CarReading& car, const ReferenceSettings& reference, PathPlanner::Planner* planner,
-                 MPC::IterativeController* controller, double* last_steer_angle, double* last_accel,
-                 std::vector<PathPlanner::PoseStamped>* track, MPC::ControlOutput* control_output,
-                 std::vector<MPC::State>* prediction_output);
 }  // namespace SimControl
