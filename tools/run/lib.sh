@@ -95,7 +95,7 @@ do_build() {
 
 # Result files of one build: gtest XML of unit tests and the rostest summaries.
 count_results() {
-  /usr/bin/python3 "$ROOT/tools/run/count_results.py" "$@"
+  /usr/bin/python3 -m stack_tools.results.count_results "$@"
 }
 
 ws_env() {
@@ -188,7 +188,7 @@ sanitizer_env() {
 }
 
 sanitizer_results() {
-  /usr/bin/python3 "$ROOT/tools/run/sanitizer_reports.py" "$1/build/sanitizer_logs" \
+  /usr/bin/python3 -m stack_tools.results.sanitizer_reports "$1/build/sanitizer_logs" \
     "$1/build/test_results/sanitizer/script-sanitizer-reports.xml" || true
 }
 
@@ -219,7 +219,7 @@ do_bench() {
   # A package that does not build must not hide the figures of the others.
   BUILD_TYPE=Release do_build "$dir" || { status=1; echo "bench: build failed; running the programs that built" >&2; }
   EXTRA_CMAKE_ARGS=()
-  /usr/bin/python3 "$ROOT/tools/run/bench_report.py" "$dir" "$@" || status=1
+  /usr/bin/python3 -m stack_tools.results.bench_report "$dir" "$@" || status=1
   return $status
 }
 

@@ -1,7 +1,6 @@
-#!/usr/bin/python3
 """Runs every benchmark program of a build and prints one table.
 
-Usage: bench_report.py BUILD_DIR [ARGS...]
+Usage: python3 -m stack_tools.results.bench_report BUILD_DIR [ARGS...]
 
 Every Google Benchmark program named perf_* (or bench_*) under BUILD_DIR/devel/lib/*/ is run with
 --benchmark_format=json (ARGS are passed on, e.g. --benchmark_filter=getPath).
@@ -20,7 +19,7 @@ import os
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))))
 UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 # A program that hangs must not hold up the others' figures for ever.
 PROGRAM_TIMEOUT_S = int(os.environ.get("BENCH_PROGRAM_TIMEOUT", "1800"))

@@ -1,14 +1,13 @@
-#!/usr/bin/python3
 """Turns the sanitizer report files of a test run into test results.
 
-Usage: sanitizer_reports.py LOG_DIR RESULT_XML
+Usage: python3 -m stack_tools.results.sanitizer_reports LOG_DIR RESULT_XML
 
 Every program of a sanitizer test run writes its AddressSanitizer,
 LeakSanitizer or UndefinedBehaviorSanitizer report to LOG_DIR (log_path with
 log_exe_name, one file per process). A report written after a test program
 has saved its results (a leak or a use after free at exit) or by a node that
 a rostest launched would otherwise go unnoticed: each report file becomes a
-failed test case in RESULT_XML (a JUnit file that count_results.py counts),
+failed test case in RESULT_XML (a JUnit file that count_results counts),
 named after the program and the report's summary line, and the reports are
 printed. Without any report the file holds one passed case. Exit status 1
 when there is a report.
