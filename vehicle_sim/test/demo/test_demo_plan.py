@@ -37,20 +37,25 @@ class DemoPlan(unittest.TestCase):
                               declared_of=lambda s: declared[s])
 
     def test_which_runs_each_command_drives(self):
+        # The car's launch file with profiles, the bench's not yet.
+        mixed = dict(WITH_PROFILES, bench=BEFORE["bench"])
         cases = [
-            (None, None, False, WITH_PROFILES, ["vehicle_nmpc", "vehicle_nmpc_tracking"]),
-            (None, None, False, BEFORE, ["vehicle_nmpc"]),
-            ("vehicle", None, False, WITH_PROFILES, ["vehicle_nmpc"]),
-            ("vehicle", "tracking", False, WITH_PROFILES, ["vehicle_nmpc_tracking"]),
-            ("bench", None, True, WITH_PROFILES, ["bench_nmpc", "bench_pursuit"]),
+            (None, None, False, WITH_PROFILES, ["vehicle_nmpc", "vehicle_nmpc_tracking"], 0),
+            (None, None, False, BEFORE, ["vehicle_nmpc"], 1),
+            ("vehicle", None, False, WITH_PROFILES, ["vehicle_nmpc"], 0),
+            ("vehicle", "tracking", False, WITH_PROFILES, ["vehicle_nmpc_tracking"], 0),
+            ("bench", None, True, WITH_PROFILES, ["bench_nmpc", "bench_pursuit"], 0),
             ("all", None, False, WITH_PROFILES, ["vehicle_nmpc", "vehicle_nmpc_tracking", "bench_nmpc",
-                                                 "bench_nmpc_tracking", "bench_pursuit", "sim_mpc"]),
+                                                 "bench_nmpc_tracking", "bench_pursuit", "sim_mpc"], 0),
+            ("all", None, False, mixed, ["vehicle_nmpc", "vehicle_nmpc_tracking", "bench_nmpc", "bench_pursuit",
+                                         "sim_mpc"], 1),
+            ("all", None, False, BEFORE, ["vehicle_nmpc", "bench_nmpc", "bench_pursuit", "sim_mpc"], 2),
         ]
-        for setup, profile, compare, declared, names in cases:
-            with self.subTest(setup=setup, profile=profile, profiles=declared is WITH_PROFILES):
+        for setup, profile, compare, declared, names, notes_expected in cases:
+            with self.subTest(setup=setup, profile=profile, names=names):
                 runs, notes = self.plan(setup, profile, compare, declared, own_track=False)
                 self.assertEqual(names, [r.name for r in runs])
-                self.assertEqual(declared is BEFORE, bool(notes))
+                self.assertEqual(notes_expected, len(notes), notes)
 
     def test_profile_track_and_speed_reach_the_launch_file(self):
         runs, _ = self.plan("vehicle", "tracking", speed=1.5)

@@ -103,14 +103,15 @@ def sim_run(opts, declared):
                max_seconds=opts.seconds or length / SIM_SPEED_M_S, goal_nodes=())
 
 
-def profiles_to_drive(asked, declared, notes):
-    """The profiles of a setup: the one asked for, or both when the launch
+def profiles_to_drive(setup, asked, declared, notes):
+    """The profiles of a setup: the one asked for, or both when its launch
     file knows profiles (only the built-in one, with a note, when not)."""
     if asked:
         return [asked]
     if "profile" in declared:
         return list(PROFILES)
-    notes.append("this checkout's launch files have no 'profile' argument: only the built-in constants are driven")
+    notes.append("%s.launch has no 'profile' argument in this checkout: only the built-in constants are driven"
+                 % setup)
     return ["builtin"]
 
 
@@ -127,11 +128,13 @@ def plan_runs(setup, profile, compare, opts, declared_of=None):
     if setup in (None, "vehicle", "all"):
         declared = declared_of("vehicle")
         asked = profile or ("builtin" if setup == "vehicle" else None)
-        runs += [car_run("vehicle", p, "nmpc", opts, declared) for p in profiles_to_drive(asked, declared, notes)]
+        profiles = profiles_to_drive("vehicle", asked, declared, notes)
+        runs += [car_run("vehicle", p, "nmpc", opts, declared) for p in profiles]
     if setup in ("bench", "all"):
         declared = declared_of("bench")
         asked = profile or ("builtin" if setup == "bench" else None)
-        runs += [car_run("bench", p, "nmpc", opts, declared) for p in profiles_to_drive(asked, declared, [])]
+        profiles = profiles_to_drive("bench", asked, declared, notes)
+        runs += [car_run("bench", p, "nmpc", opts, declared) for p in profiles]
         if setup == "all" or compare:
             runs.append(car_run("bench", "builtin", "pursuit", opts, declared))
     if setup in ("sim", "all"):
