@@ -53,41 +53,48 @@ def _driving_limit(opts, length, speed):
     return opts.seconds or max(30.0, 2.5 * length / speed)
 
 
-def car_run(setup, profile, controller, opts, declared):
-    """A run of the car's setup (vehicle) or of the bench (controller nmpc
-    or pursuit) with a profile."""
-    track = opts.track or os.path.join(package_path("vehicle_work"), "tracks", "test_c.txt")
-    required = {}
-    optional = {"profile": profile} if profile == "builtin" else {}
-    if profile != "builtin":
+def car_launch_args(setup, profile, controller, track, opts, declared):
+    """The launch arguments of a car or bench run: required ones (refused
+    when the launch file lacks them) and optional ones (passed only when it
+    declares them)."""
+    required = {"track_file": track}
+    optional = {}
+    if profile == "builtin":
+        optional["profile"] = profile
+    else:
         required["profile"] = profile
     if setup == "bench":
         required["controller"] = controller
     if opts.track:
-        points = geometry.read_track(track)
-        x, y, yaw = geometry.start_pose(points)
-        required.update({"track_file": track, "initial_x": repr(x), "initial_y": repr(y), "initial_yaw": repr(yaw)})
+        # The car and the controller start at the track's first point,
+        # heading along it; the controller drives the same track.
+        x, y, yaw = geometry.start_pose(geometry.read_track(track))
+        required.update({"initial_x": repr(x), "initial_y": repr(y), "initial_yaw": repr(yaw)})
         if setup == "vehicle":
             required["track_filename"] = track  # the on-vehicle node's own track
         else:
             optional["track_filename"] = track
-    else:
-        required["track_file"] = track
     if opts.speed is not None:
         required["v_target"] = repr(opts.speed)
     if opts.noise is not None:
         required["pose_noise"] = "%g" % opts.noise
-    args = launch_args.launch_arguments(declared, required, optional, "%s.launch" % setup)
-    builtin_speed = VEHICLE_SPEED_M_S if setup == "vehicle" else BENCH_SPEED_M_S
+    return launch_args.launch_arguments(declared, required, optional, "%s.launch" % setup)
+
+
+def car_run(setup, profile, controller, opts, declared):
+    """A run of the car's setup (vehicle) or of the bench (controller nmpc
+    or pursuit) with a profile."""
+    track = opts.track or os.path.join(package_path("vehicle_work"), "tracks", "test_c.txt")
+    args = car_launch_args(setup, profile, controller, track, opts, declared)
     if controller == "pursuit":
         name, goal = "bench_pursuit", ("controller_pure_tracking",)
     else:
         name, goal = "%s_nmpc" % setup, ("controller_nmpc",)
     if profile != "builtin":
         name += "_" + profile
+    speed = opts.speed or (VEHICLE_SPEED_M_S if setup == "vehicle" else BENCH_SPEED_M_S)
     return Run(name=name, setup=setup, launch_args=tuple(args), track=track, scale=1.0,
-               max_seconds=_driving_limit(opts, _track_length(track, 1.0), opts.speed or builtin_speed),
-               goal_nodes=goal)
+               max_seconds=_driving_limit(opts, _track_length(track, 1.0), speed), goal_nodes=goal)
 
 
 def sim_run(opts, declared):
