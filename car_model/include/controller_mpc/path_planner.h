@@ -9,6 +9,7 @@
 #include <controller_mpc/path_planner_piece_boxes.h>
 #include <planner_core/arc_length.h>
 #include <planner_core/pose_stamped.h>
+#include <planner_core/track_load.h>
 
 #include <string>
 #include <vector>
@@ -22,12 +23,18 @@ public:
 
   // Reads "%lf,%lf" pairs (a comma right after x; white space may stand
   // before each number), scaled by `scale`, into `waypoints_` and builds the
-  // spline. False when the file cannot be opened. False also, with one line
-  // on standard error, when the reading ends early at content that is not a
-  // finite number or at an x without its y (the pairs before it make the
-  // track), and for a file of a single pair, which gives a constant spline
-  // with spline_max_t_ = 0 (no track to follow, but every query answers).
-  // A file without any pair is read completely: true, no spline built.
+  // spline. The file is read whole once, and again while another process is
+  // rewriting it (planner_core/track_file.h). load_report_ says what the
+  // load found; trackRefusal(filename, load_report_) says it in words.
+  // False when the file cannot be opened or read whole (nothing built).
+  // False also when the reading ends early at content that is not a finite
+  // number or at an x without its y (the pairs before it make the track),
+  // for a file of a single pair, which gives a constant spline with
+  // spline_max_t_ = 0 (no track to follow, but every query answers), and
+  // when the coordinates are so large that the spline or its lengths are not
+  // finite. A file without any pair is read completely: true, no spline
+  // built. Many pairs at one point load (true) as a track of no length
+  // (load_report_.zero_length).
   bool loadPath(std::string filename, double scale);
 
   // Splines through `waypoints_`, knot i at t = i; without way-points
@@ -61,6 +68,9 @@ public:
   natural_spline::NaturalCubicSpline spline_y_;
   double spline_max_t_;
 
+  // What the last loadPath found.
+  TrackLoadReport load_report_;
+
   // Fast (default) or reference arithmetic for the nearest point, arc
   // length and look-ahead; both give the same answers (the look-ahead within
   // eps). The fast nearest point skips the pieces whose box lies farther
@@ -68,6 +78,9 @@ public:
   QueryMethod query_method_;
 
 private:
+  // The spline, its length and a nearest-point query at the first way-point
+  // are all finite.
+  bool builtTrackIsFinite() const;
   SplineQueries queries() const { return SplineQueries{spline_x_, spline_y_, arc_length_table_, query_method_}; }
   // Pieces 0 .. searchedPieces()-1 are searched (segment < spline_max_t_).
   std::size_t searchedPieces() const;

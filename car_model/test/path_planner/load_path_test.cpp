@@ -94,8 +94,9 @@ TEST(CarLoadPath, OnePairIsNoTrackButNothingBreaks)
 {
   Planner planner;
   std::string err;
-  EXPECT_FALSE(load(&planner, writeFile("one.txt", "3,4\n"), 2.0, &err));
-  EXPECT_NE(std::string::npos, err.find("single point")) << err;
+  const std::string file = writeFile("one.txt", "3,4\n");
+  EXPECT_FALSE(load(&planner, file, 2.0, &err));
+  EXPECT_NE(std::string::npos, trackRefusal(file, planner.load_report_).find("a single point pair"));
   ASSERT_EQ(1u, planner.waypoints_.size());
   EXPECT_EQ(0.0, planner.spline_max_t_);
   EXPECT_EQ(0.0, planner.nearestPointOnSpline(1, 1, 1e-8));
@@ -117,22 +118,67 @@ TEST(CarLoadPath, BadContentKeepsTheEarlierPairsAndFails)
     const char* message;
   };
   const Case cases[] = {
-      {"0,0\n1,0\n2 ,0\n3,0\n", 2, "pair 3 holds no finite number"},  // blank before the comma
-      {"0,0\n1,0\n2 0\n", 2, "pair 3 holds no finite number"},        // no comma at all
-      {"0,0\nx,1\n", 1, "pair 2 holds no finite number"},
-      {"0,0\n1,0\n2,", 2, "pair 3 ends after an x without its y"},
-      {"0,0\n1,0\n2", 2, "pair 3 ends after an x without its y"},
-      {"0,0\n1,inf\n", 1, "pair 2 holds no finite number"},
+      {"0,0\n1,0\n2 ,0\n3,0\n", 2, "pair 3 is not a finite number"},  // blank before the comma
+      {"0,0\n1,0\n2 0\n", 2, "pair 3 is not a finite number"},        // no comma at all
+      {"0,0\nx,1\n", 1, "pair 2 is not a finite number"},
+      {"0,0\n1,0\n2,", 2, "ends after the x of pair 3 without its y"},
+      {"0,0\n1,0\n2", 2, "ends after the x of pair 3 without its y"},
+      {"0,0\n1,inf\n", 1, "pair 2 is not a finite number"},
   };
   for (const Case& c : cases)
   {
     Planner planner;
     std::string err;
-    EXPECT_FALSE(load(&planner, writeFile("bad.txt", c.text), 1.0, &err)) << c.text;
+    const std::string path = writeFile("bad.txt", c.text);
+    EXPECT_FALSE(load(&planner, path, 1.0, &err)) << c.text;
     EXPECT_EQ(c.kept, planner.waypoints_.size()) << c.text;
     EXPECT_EQ(c.kept - 1.0, planner.spline_max_t_) << c.text;
-    EXPECT_NE(std::string::npos, err.find(c.message)) << err;
+    const std::string why = trackRefusal(path, planner.load_report_);
+    EXPECT_NE(std::string::npos, why.find(c.message)) << why;
   }
+}
+
+// Coordinates so large that the spline, its lengths or the distance
+// polynomials of the nearest-point search are not finite refuse the track
+// (the shipped race track scaled by 1e160 burnt a core on NaN solves).
+TEST(CarLoadPath, ATrackWhoseSplineIsNotFiniteIsRefused)
+{
+  struct Case
+  {
+    const char* what;
+    const char* last_line;
+    double scale;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"last point 1e308", "1e308,1e308\n", 1.0, false},
+      {"scaled by 1e160", "3,1\n", 1e160, false},
+      {"scaled by 1e100", "3,1\n", 1e100, true},
+      {"scaled by 1e6", "3,1\n", 1e6, true},
+      {"the usual scale", "3,1\n", 0.0025, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Planner planner;
+    const std::string path = writeFile("huge.txt", std::string("0,0\n1,0\n2,1\n") + c.last_line);
+    EXPECT_EQ(c.loads, load(&planner, path, c.scale));
+    EXPECT_EQ(c.loads ? TrackFault::None : TrackFault::NotFinite, planner.load_report_.fault);
+  }
+}
+
+// Many pairs at one point load, and the report tells a node the track has
+// no length.
+TEST(CarLoadPath, ATrackOfNoLengthLoadsAndIsReported)
+{
+  std::string hundred;
+  for (int i = 0; i < 100; ++i)
+    hundred += "2,3\n";
+  Planner planner;
+  const std::string path = writeFile("point.txt", hundred);
+  ASSERT_TRUE(load(&planner, path, 1.0));
+  EXPECT_TRUE(planner.load_report_.zero_length);
+  EXPECT_NE(std::string::npos, trackRefusal(path, planner.load_report_).find("a track of no length"));
 }
 
 TEST(CarLoadPath, BlanksAndLineBreaksMayStandBeforeEachNumber)

@@ -4,6 +4,7 @@
 // files a load writes and the input as a track file there.
 
 #include "planner_core/silenced_console.h"
+#include "planner_core/track_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,9 @@ inline const std::string& scratchTrackPath()
 
 inline const std::string& writeTrackFile(const uint8_t* data, size_t size)
 {
+  // Nothing else writes the scratch file: no need to wait for it to settle.
+  trackReadSettings().settle_s = 0.0;
+  trackReadSettings().quiet_s = 0.0;
   const std::string& path = scratchTrackPath();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)

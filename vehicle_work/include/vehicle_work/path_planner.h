@@ -9,6 +9,7 @@
 #include <natural_spline/natural_cubic_spline.h>
 #include <planner_core/arc_length.h>
 #include <planner_core/pose_stamped.h>
+#include <planner_core/track_load.h>
 #include <vehicle_work/path_planner_curvature.h>
 #include <vehicle_work/path_planner_nearest_scan.h>
 
@@ -25,11 +26,16 @@ public:
   // Reads "%lf %lf" pairs (any white space between numbers) scaled by
   // `scale`, thins tracks of more than 200 points, appends the file's last
   // point once more and builds the spline, tables and cur.txt / xy.txt.
-  // False when the file cannot be opened (only `waypoints_` is cleared then);
-  // false also when the reading ends early at content that is not a finite
-  // number or at an x without its y: the pairs before it make the track, and
-  // one line on standard error says where the reading ended. A file without
-  // any pair is read completely: true, no spline built.
+  // The file is read whole once, and again while another process is
+  // rewriting it (planner_core/track_file.h). load_report_ says what the
+  // load found; trackRefusal(filename, load_report_) says it in words.
+  // False when the file cannot be opened or read whole (only `waypoints_` is
+  // cleared then); false also when the reading ends early at content that is
+  // not a finite number or at an x without its y (the pairs before it make
+  // the track), and when the coordinates are so large that the spline, its
+  // lengths or tables are not finite. A file without any pair is read
+  // completely: true, no spline built. One pair, or many at one point, load
+  // (true) as a track of no length (load_report_.zero_length).
   bool loadPath(std::string filename, double scale);
 
   // Splines through `waypoints_` (knot i at t = i), then the end point, the
@@ -78,6 +84,12 @@ public:
   std::vector<double> speed_limit_;  // one entry per 0.01 of parameter, m/s; only appended to
   std::vector<double> curvature_;    // one entry per 0.01 of parameter, 1/m; only appended to
 
+  // What the last loadPath found.
+  TrackLoadReport load_report_;
+  // The inspection files (cur.txt, xy.txt) the last spline build could not
+  // create; their lines are lost, the tables are built all the same.
+  std::vector<std::string> unwritten_files_;
+
   // Fast (default) or reference arithmetic for the nearest point, arc length
   // and look-ahead; both give the same answers (the look-ahead within eps).
   QueryMethod query_method_;
@@ -87,11 +99,18 @@ private:
   // pointWithFixedDistance(t, d, eps) with the lengths from t at hand.
   double lookAheadFrom(const ArcLengthFromOrigin& from_t, double t, double d, double eps) const;
   void appendTablesAndWriteFiles();
+  // The spline, its length, the table entries from `tables_from` on and a
+  // nearest-point query at the first way-point are all finite.
+  bool builtTrackIsFinite(std::size_t tables_from);
 
   // Rebuilt with the splines.
   ArcLengthTable arc_length_table_;
   NearestScanGrid nearest_scan_grid_;
 };
+
+// One sentence naming the inspection files the last spline build could not
+// create in the working directory; "" when both were written.
+std::string unwrittenFilesWarning(const Planner& planner);
 
 // Entry floor(t / 0.01) of a table (speed_limit_, curvature_), clamped to
 // the table; NaN for an empty table or a NaN t.

@@ -150,24 +150,21 @@ Publishers advertise(ros::NodeHandle& nh)
 std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path)
 {
   auto planner = std::make_unique<PathPlanner::Planner>();
-  switch (VehicleWork::loadVehicleTrack(path, planner.get()))
+  const bool loaded = planner->loadPath(path, 1.0);
+  // The control cycle needs a whole track: without one the planner has no
+  // spline to search, so the node stops here instead of steering on nothing.
+  std::string refusal = PathPlanner::trackRefusal(path, planner->load_report_);
+  if (!loaded && refusal.empty())
+    refusal = "Track file " + path + " was refused";
+  if (!refusal.empty())
   {
-    case VehicleWork::TrackLoad::ok:
-      return planner;
-    case VehicleWork::TrackLoad::unreadable:
-      // The control cycle needs a track: without one the planner has no
-      // spline to search, so the node stops here instead of steering on nothing.
-      ROS_ERROR("Cannot read track file %s: the node cannot run without a track", path.c_str());
-      break;
-    case VehicleWork::TrackLoad::malformed:
-      ROS_ERROR("Track file %s holds something other than number pairs: the node does not run on part of a track",
-                path.c_str());
-      break;
-    case VehicleWork::TrackLoad::empty:
-      ROS_ERROR("Track file %s holds no point pair: the node cannot run without a track", path.c_str());
-      break;
+    ROS_ERROR("%s: the node does not run without a whole, usable track", refusal.c_str());
+    return nullptr;
   }
-  return nullptr;
+  const std::string unwritten = PathPlanner::unwrittenFilesWarning(*planner);
+  if (!unwritten.empty())
+    ROS_WARN("%s", unwritten.c_str());
+  return planner;
 }
 
 void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs)

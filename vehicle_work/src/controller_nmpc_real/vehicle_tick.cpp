@@ -18,7 +18,9 @@ constexpr double kRadToDeg = 180.0 / M_PI;
 TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner)
 {
   const bool loaded = planner->loadPath(path, 1.0);
-  if (!loaded && planner->waypoints_.empty())
+  const PathPlanner::TrackFault fault = planner->load_report_.fault;
+  if (fault == PathPlanner::TrackFault::CannotOpen || fault == PathPlanner::TrackFault::ReadError ||
+      fault == PathPlanner::TrackFault::ChangedWhileRead)
     return TrackLoad::unreadable;
   if (!loaded)
     return TrackLoad::malformed;

@@ -85,8 +85,8 @@ struct VehicleRecord
 enum class TrackLoad
 {
   ok,
-  unreadable,  // cannot be opened, or no pair read before a fault
-  malformed,   // holds something other than number pairs
+  unreadable,  // cannot be opened or read whole
+  malformed,   // holds something other than number pairs, or a spline that is not finite
   empty        // no point pair
 };
 TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner);

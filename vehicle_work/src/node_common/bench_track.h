@@ -25,8 +25,10 @@ inline std::string defaultTrackFile(const std::string& track_dir)
 // value that is not a non-empty string is refused with an error naming the
 // parameter: false), appends v_target to the planner's speed-limit table, so that it stands at
 // index 0 ahead of the entries the load computes, and loads the track at
-// scale 1. The goal test needs the end of a loaded track, so a file that
-// cannot be opened or holds no point pair is an error naming the file: false.
+// scale 1. The goal test needs the end of a whole, loaded track, so a track
+// the planner refuses, a file without any pair and a track of no length are
+// an error naming the file and the cause: false. A warning when the
+// planner's inspection files could not be written.
 inline bool loadTrack(const ros::NodeHandle& private_nh, const std::string& track_dir, double v_target,
                       PathPlanner::Planner* planner)
 {
@@ -35,12 +37,15 @@ inline bool loadTrack(const ros::NodeHandle& private_nh, const std::string& trac
   if (!params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty))
     return false;
   params.logChanged();
-  if (!loadTrackFile(track_filename, v_target, planner))
+  std::string refusal;
+  if (!loadTrackFile(track_filename, v_target, planner, &refusal))
   {
-    ROS_ERROR("Cannot load the track file \"%s\" (missing, unreadable or without a point pair).",
-              track_filename.c_str());
+    ROS_ERROR("%s: the node does not run without a whole, usable track.", refusal.c_str());
     return false;
   }
+  const std::string unwritten = PathPlanner::unwrittenFilesWarning(*planner);
+  if (!unwritten.empty())
+    ROS_WARN("%s", unwritten.c_str());
   return true;
 }
 }  // namespace BenchTrack

@@ -6,7 +6,7 @@
 #include <planner_core/max_curvature.h>
 #include <planner_core/self_checks.h>
 #include <planner_core/spline_path.h>
-#include <planner_core/track_reader.h>
+#include <planner_core/track_load.h>
 
 #include <cmath>
 #include <cstdio>
@@ -34,12 +34,12 @@ Planner::Planner()
 bool Planner::loadPath(std::string filename, double scale)
 {
   waypoints_.clear();
-  std::FILE* file = std::fopen(filename.c_str(), "rt");
-  if (file == nullptr)
-    return false;
   std::vector<geometry_msgs::Point> all;
-  const TrackReadResult read = readTrackPairs(file, "%lf %lf", scale, &all);
-  std::fclose(file);
+  load_report_ = loadTrackPoints(filename, "%lf %lf", scale, &all);
+  const TrackFault fault = load_report_.fault;
+  // A file not read whole changes nothing else: no part of it is used.
+  if (fault == TrackFault::CannotOpen || fault == TrackFault::ReadError || fault == TrackFault::ChangedWhileRead)
+    return false;
   weight_divisor_ = kWeightDivisor;
 
   const std::vector<bool> keep = selectTrackPoints(all, weight_divisor_);
@@ -48,14 +48,32 @@ bool Planner::loadPath(std::string filename, double scale)
       waypoints_.push_back(all[i]);
   if (!all.empty())
     waypoints_.push_back(all.back());
+  const std::size_t tables_from = curvature_.size();
   computeSplineWithPoints();
 
-  if (read.status != TrackReadStatus::Complete)
+  if (fault != TrackFault::None)
+    return false;
+  if (!waypoints_.empty() && !builtTrackIsFinite(tables_from))
   {
-    reportTrackReadProblem(filename, read);
+    load_report_.fault = TrackFault::NotFinite;
     return false;
   }
   return true;
+}
+
+bool Planner::builtTrackIsFinite(std::size_t tables_from)
+{
+  if (!splinesAreFinite(spline_x_, spline_y_) || !std::isfinite(lengthOfSpline(0.0, spline_max_t_)) ||
+      !allFinite(curvature_, tables_from) || !allFinite(speed_limit_, tables_from))
+    return false;
+  // One query at the track's start: distances must not overflow either.
+  const double t = nearest_t_;
+  const double error = nearest_error_;
+  nearestPointOnSpline(waypoints_.front().x, waypoints_.front().y, 1e-8);
+  const bool finite = std::isfinite(nearest_t_) && std::isfinite(nearest_error_);
+  nearest_t_ = t;
+  nearest_error_ = error;
+  return finite;
 }
 
 void Planner::computeSplineWithPoints()

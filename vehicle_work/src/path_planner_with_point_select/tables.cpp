@@ -2,6 +2,9 @@
 // the two inspection files written with them.
 #include "vehicle_work/path_planner.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <fstream>
 #include <iostream>
 
@@ -18,6 +21,11 @@ void Planner::appendTablesAndWriteFiles()
 {
   std::ofstream cur_file("cur.txt");
   std::ofstream xy_file("xy.txt");
+  unwritten_files_.clear();
+  if (!cur_file.is_open())
+    unwritten_files_.push_back("cur.txt");
+  if (!xy_file.is_open())
+    unwritten_files_.push_back("xy.txt");
   const std::size_t first = curvature_.size();
   for (double s : tableSteps(spline_max_t_))
   {
@@ -37,5 +45,18 @@ void Planner::appendTablesAndWriteFiles()
   cur_file.close();
   xy_file.close();
   std::cout << "here right" << std::endl;
+}
+
+std::string unwrittenFilesWarning(const Planner& planner)
+{
+  if (planner.unwritten_files_.empty())
+    return "";
+  std::string names;
+  for (const std::string& f : planner.unwritten_files_)
+    names += (names.empty() ? "" : " and ") + f;
+  char cwd[PATH_MAX];
+  const std::string folder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+  return "Cannot create " + names + " in " + folder +
+         ": the curvature and spline-point lines are not written (the tables are built all the same).";
 }
 }  // namespace PathPlanner

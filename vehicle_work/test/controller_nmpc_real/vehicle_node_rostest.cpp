@@ -277,6 +277,12 @@ TEST(VehicleNodeWithoutTrack, SaysWhyAndExitsNonZero)
       {"no track file", nullptr, "Cannot read track file "},
       {"empty track file", "", "holds no point pair"},
       {"text after two pairs", "1 2\n3 4\nthree five\n", "holds something other than number pairs"},
+      // Read, but refused: the node says why, not that it cannot read it.
+      {"a header line", "x y\n1 2\n3 4\n", "holds something other than number pairs: pair 1"},
+      {"a byte-order mark", "\xEF\xBB\xBF" "1 2\n3 4\n", "pair 1 is not a finite number"},
+      {"a point at 1e308", "1 2\n3 4\n1e308 1e308\n", "so large that the spline through them is not finite"},
+      {"a single point", "2 3\n", "a track of no length: all its 1 points lie at (2, 3)"},
+      {"many points at one place", "2 3\n2 3\n2 3\n2 3\n2 3\n2 3\n", "a track of no length: all its 6 points"},
   };
   for (const Case& c : cases)
   {
@@ -285,6 +291,8 @@ TEST(VehicleNodeWithoutTrack, SaysWhyAndExitsNonZero)
     EXPECT_EQ(runWithTrack(c.track, &err), 1) << err;
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
     EXPECT_NE(err.find("/vehicle_work/tracks/test_c.txt"), std::string::npos) << "names the file: " << err;
+    if (c.track != nullptr)
+      EXPECT_EQ(err.find("Cannot read"), std::string::npos) << "the file was read: " << err;
   }
 }
 }  // namespace

@@ -179,7 +179,7 @@ TEST(VehicleLoadPath, OnePairGivesTwoWayPoints)
 }
 
 // Bad content ends the reading: the pairs before it make the track, the
-// result is false and one line on standard error says why.
+// result is false, and the load report says why (the planner prints nothing).
 TEST(VehicleLoadPath, BadContentKeepsTheEarlierPairsAndFails)
 {
   struct Case
@@ -189,21 +189,25 @@ TEST(VehicleLoadPath, BadContentKeepsTheEarlierPairsAndFails)
     const char* message;
   };
   const Case cases[] = {
-      {"0 0\n1 0\nabc\n2 0\n", 2, "pair 3 holds no finite number"},
-      {"0 0\n1 0\n2,0\n3 0\n", 2, "pair 3 holds no finite number"},
-      {"0 0\n1 0\n2\n", 2, "pair 3 ends after an x without its y"},
-      {"0 0\n1 nan\n", 1, "pair 2 holds no finite number"},
-      {"1,2\n", 0, "pair 1 holds no finite number"},
+      {"0 0\n1 0\nabc\n2 0\n", 2, "pair 3 is not a finite number"},
+      {"0 0\n1 0\n2,0\n3 0\n", 2, "pair 3 is not a finite number"},
+      {"0 0\n1 0\n2\n", 2, "ends after the x of pair 3 without its y"},
+      {"0 0\n1 nan\n", 1, "pair 2 is not a finite number"},
+      {"1,2\n", 0, "pair 1 is not a finite number"},
+      {"x y\n0 0\n1 0\n", 0, "pair 1 is not a finite number (text, a header line"},
+      {"\xEF\xBB\xBF0 0\n1 0\n", 0, "pair 1 is not a finite number"},
   };
   for (const Case& c : cases)
   {
     Planner planner;
     std::string err;
-    EXPECT_FALSE(load(&planner, writeFile("bad.txt", c.text), 1.0, &err)) << c.text;
+    const std::string path = writeFile("bad.txt", c.text);
+    EXPECT_FALSE(load(&planner, path, 1.0, &err)) << c.text;
     EXPECT_EQ(c.pairs_kept == 0 ? 0u : c.pairs_kept + 1, planner.waypoints_.size()) << c.text;
     EXPECT_EQ(c.pairs_kept == 0 ? 0.0 : static_cast<double>(c.pairs_kept), planner.spline_max_t_) << c.text;
-    EXPECT_NE(std::string::npos, err.find(c.message)) << err;
-    EXPECT_NE(std::string::npos, err.find("bad.txt")) << err;
+    const std::string why = trackRefusal(path, planner.load_report_);
+    EXPECT_NE(std::string::npos, why.find(c.message)) << why;
+    EXPECT_EQ(0u, why.find("Track file " + path + " ")) << why;
   }
 }
 
@@ -211,9 +215,62 @@ TEST(VehicleLoadPath, AFolderIsNotATrack)
 {
   Planner planner;
   std::string err;
-  EXPECT_FALSE(load(&planner, scratchFolder(), 1.0, &err));
+  const std::string folder = scratchFolder();
+  EXPECT_FALSE(load(&planner, folder, 1.0, &err));
   EXPECT_TRUE(planner.waypoints_.empty());
-  EXPECT_NE(std::string::npos, err.find("could not be read")) << err;
+  EXPECT_EQ(TrackFault::ReadError, planner.load_report_.fault);
+  EXPECT_EQ("Cannot read track file " + folder + ": Is a directory", trackRefusal(folder, planner.load_report_));
+}
+
+// Coordinates so large that the spline through them is not finite (the
+// last line of a track replaced by 1e308 1e308, or the squares of the
+// distances overflowing) refuse the track; a large but sound track loads.
+TEST(VehicleLoadPath, ATrackWhoseSplineIsNotFiniteIsRefused)
+{
+  struct Case
+  {
+    const char* what;
+    const char* last_line;
+    double scale;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"last point 1e308", "1e308 1e308\n", 1.0, false},
+      {"last point -1e308", "3 -1e308\n", 1.0, false},
+      {"scaled by 1e160", "3 1\n", 1e160, false},
+      {"scaled by 1e150", "3 1\n", 1e150, true},
+      {"scaled by 1e6", "3 1\n", 1e6, true},
+      {"last point 1e12", "1e12 1e12\n", 1.0, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Planner planner;
+    const std::string path = writeFile("huge.txt", std::string("0 0\n1 0\n2 1\n") + c.last_line);
+    EXPECT_EQ(c.loads, load(&planner, path, c.scale));
+    EXPECT_EQ(c.loads ? TrackFault::None : TrackFault::NotFinite, planner.load_report_.fault);
+    EXPECT_EQ(c.loads, trackRefusal(path, planner.load_report_).empty()) << trackRefusal(path, planner.load_report_);
+  }
+}
+
+// One pair, or many pairs at one point, load as a track of no length: true
+// (the planner works from one pair on), but the report tells a node.
+TEST(VehicleLoadPath, ATrackOfNoLengthLoadsAndIsReported)
+{
+  std::string hundred;
+  for (int i = 0; i < 100; ++i)
+    hundred += "2 3\n";
+  for (const std::string& text : {std::string("2 3\n"), hundred})
+  {
+    Planner planner;
+    const std::string path = writeFile("point.txt", text);
+    ASSERT_TRUE(load(&planner, path, 1.0));
+    EXPECT_TRUE(planner.load_report_.zero_length);
+    EXPECT_NE(std::string::npos, trackRefusal(path, planner.load_report_).find("a track of no length: all its"));
+  }
+  Planner planner;
+  ASSERT_TRUE(load(&planner, writeFile("two.txt", "2 3\n2 3.5\n"), 1.0));
+  EXPECT_FALSE(planner.load_report_.zero_length);
 }
 
 TEST(VehicleLoadPath, TheShippedLabTrackLoads)

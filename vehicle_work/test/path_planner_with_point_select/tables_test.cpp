@@ -2,6 +2,8 @@
 // "here right" line of the vehicle_work build.
 #include "planner_test_support.h"
 
+#include <sys/stat.h>
+
 namespace PathPlanner
 {
 using namespace test_support;
@@ -140,6 +142,46 @@ TEST(VehicleTables, WithoutWayPointsNothingIsBuiltOrWritten)
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_TRUE(planner.curvature_.empty());
   EXPECT_EQ("keep\n", readFile(xy));
+}
+
+// An inspection file that cannot be created (here a folder stands in its
+// place, which stops root too) loses its lines; the tables are built all
+// the same and the planner names the file, so that a node can warn once.
+TEST(VehicleTables, InspectionFilesThatCannotBeCreatedAreNamed)
+{
+  const std::string home = scratchFolder();
+  struct Case
+  {
+    std::vector<std::string> folders;  // created where the files belong
+    std::string warning;               // "" for none
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"cur.txt"}, "Cannot create cur.txt in "},
+      {{"xy.txt"}, "Cannot create xy.txt in "},
+      {{"cur.txt", "xy.txt"}, "Cannot create cur.txt and xy.txt in "},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    const std::string dir = home + "/unwritable_" + std::to_string(n++);
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    for (const std::string& f : c.folders)
+      ASSERT_EQ(0, mkdir(f.c_str(), 0755));
+    Planner planner = plannerThrough(sample_tracks::straightLine(3));
+    EXPECT_EQ(c.folders, planner.unwritten_files_);
+    EXPECT_FALSE(planner.curvature_.empty());
+    EXPECT_EQ(planner.curvature_.size(), planner.speed_limit_.size());
+    const std::string warning = unwrittenFilesWarning(planner);
+    if (c.warning.empty())
+      EXPECT_EQ("", warning);
+    else
+    {
+      EXPECT_EQ(0u, warning.find(c.warning + dir + ":")) << warning;
+    }
+  }
+  ASSERT_EQ(0, chdir(home.c_str()));
 }
 
 TEST(VehicleTables, TableLookUpIsFloorOfTOverTheStepClampedToTheTable)

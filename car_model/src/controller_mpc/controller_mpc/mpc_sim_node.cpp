@@ -92,14 +92,13 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(SimControl::SimConfig* config)
     return nullptr;
   params.logChanged();
   auto planner = std::make_unique<PathPlanner::Planner>();
-  if (!planner->loadPath(track_filename, config->track_scale))
+  const bool loaded = planner->loadPath(track_filename, config->track_scale);
+  std::string refusal = PathPlanner::trackRefusal(track_filename, planner->load_report_);
+  if (!loaded && refusal.empty())
+    refusal = "Track file " + track_filename + " was refused";
+  if (!refusal.empty())
   {
-    ROS_ERROR("Cannot load track file \"%s\".", track_filename.c_str());
-    return nullptr;
-  }
-  if (planner->waypoints_.size() < 2)
-  {
-    ROS_ERROR("Track file \"%s\" holds fewer than two points.", track_filename.c_str());
+    ROS_ERROR("%s: the node does not run without a whole, usable track.", refusal.c_str());
     return nullptr;
   }
   return planner;

@@ -4,7 +4,7 @@
 #include <planner_core/max_curvature.h>
 #include <planner_core/self_checks.h>
 #include <planner_core/spline_path.h>
-#include <planner_core/track_reader.h>
+#include <planner_core/track_load.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,24 +18,36 @@ Planner::Planner() : spline_max_t_(0.0), query_method_(QueryMethod::Fast)
 bool Planner::loadPath(std::string filename, double scale)
 {
   waypoints_.clear();
-  std::FILE* file = std::fopen(filename.c_str(), "rt");
-  if (file == nullptr)
+  load_report_ = loadTrackPoints(filename, "%lf,%lf", scale, &waypoints_);
+  const TrackFault fault = load_report_.fault;
+  // A file not read whole changes nothing else: no part of it is used.
+  if (fault == TrackFault::CannotOpen || fault == TrackFault::ReadError || fault == TrackFault::ChangedWhileRead)
     return false;
-  const TrackReadResult read = readTrackPairs(file, "%lf,%lf", scale, &waypoints_);
-  std::fclose(file);
   computeSplineWithPoints();
-  if (read.status != TrackReadStatus::Complete)
-  {
-    reportTrackReadProblem(filename, read);
+  if (fault != TrackFault::None)
     return false;
-  }
   if (waypoints_.size() == 1)
   {
-    std::fprintf(stderr, "track file %s: a single point is no track; at least two pairs are needed\n",
-                 filename.c_str());
+    load_report_.fault = TrackFault::TooFewPoints;
+    return false;
+  }
+  if (!waypoints_.empty() && !builtTrackIsFinite())
+  {
+    load_report_.fault = TrackFault::NotFinite;
     return false;
   }
   return true;
+}
+
+bool Planner::builtTrackIsFinite() const
+{
+  if (!splinesAreFinite(spline_x_, spline_y_) || !std::isfinite(lengthOfSpline(0.0, spline_max_t_)))
+    return false;
+  // One query at the track's start: the distance polynomials must not
+  // overflow either.
+  const geometry_msgs::Point& start = waypoints_.front();
+  const double t = nearestPointOnSpline(start.x, start.y, 1e-8);
+  return std::isfinite(t) && std::isfinite(spline_x_(t)) && std::isfinite(spline_y_(t));
 }
 
 void Planner::computeSplineWithPoints()
