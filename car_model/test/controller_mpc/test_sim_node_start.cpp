@@ -22,11 +22,12 @@
 namespace
 {
 int gResetCalls = 0;
+int gRefusals = 0;  // calls to refuse before accepting
 
 bool resetService(car_model::simulator_reset::Request&, car_model::simulator_reset::Response&)
 {
   ++gResetCalls;
-  return true;
+  return gResetCalls > gRefusals;
 }
 
 // Exit status of the node started with `args`, or -1 when it had not ended
@@ -122,6 +123,37 @@ TEST(SimNodeStart, UnusableTrackEndsTheNodeBeforeTheReset)
   }
   std::remove(err_path.c_str());
   std::remove(single_pair.c_str());
+}
+
+// A simulator that refuses the start pose: each refusal is reported with the
+// pose, and after ten the node gives up with status 1 instead of waiting for
+// ever; one that refuses a few times and then accepts lets the node run on.
+TEST(SimNodeStart, RefusedResetIsRetriedAndGivenUpAfterTen)
+{
+  const std::string err_path = "/tmp/sim_node_refused_" + std::to_string(getpid()) + ".stderr";
+  struct Case
+  {
+    int refusals;
+    int status;  // -1: still running when stopped
+    int calls;
+    const char* said;
+  };
+  const Case cases[] = {
+    { 1000, 1, 10, "Giving up after 10 refused resets: the simulator does not take the start pose (" },
+    { 3, -1, 4, "(refusal 3 of 10; the simulator's log says why)" },
+  };
+  for (const Case& c : cases)
+  {
+    gRefusals = c.refusals;
+    gResetCalls = 0;
+    EXPECT_EQ(runNode({ "__name:=controller_mpc_refused_test" }, c.status == 1 ? 30.0 : 6.0, err_path), c.status);
+    EXPECT_EQ(gResetCalls, c.calls);
+    const std::string err = readFile(err_path);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_NE(err.find("The simulator refused to place the car at the start pose"), std::string::npos) << err;
+  }
+  gRefusals = 0;
+  std::remove(err_path.c_str());
 }
 }  // namespace
 

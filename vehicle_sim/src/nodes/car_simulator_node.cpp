@@ -12,6 +12,7 @@
 #include "vehicle_sim/angles.h"
 #include "vehicle_sim/command_guard.h"
 #include "vehicle_sim/kinematic_car.h"
+#include "vehicle_sim/reset_check.h"
 
 namespace vehicle_sim {
 namespace {
@@ -69,12 +70,10 @@ class CarSimulatorNode {
 
   bool onReset(car_model::simulator_reset::Request& req, car_model::simulator_reset::Response&) {
     // Positions are bounded like the start pose parameters.
-    const bool sane = checkCommandValue(req.x, 1e6) == CommandCheck::kOk &&
-                      checkCommandValue(req.y, 1e6) == CommandCheck::kOk &&
-                      checkCommandValue(req.yaw, 1e3) == CommandCheck::kOk;
-    if (!sane) {
-      ROS_WARN("refusing simulator_reset to (%g, %g, %g): not a finite pose", req.x, req.y,
-               req.yaw);
+    const std::string problem = resetPoseProblem(req.x, req.y, req.yaw);
+    if (!problem.empty()) {
+      ROS_WARN("refusing simulator_reset to (%s, %s, %s): %s", exactText(req.x).c_str(),
+               exactText(req.y).c_str(), exactText(req.yaw).c_str(), problem.c_str());
       return false;
     }
     placeAt(req.x, req.y, req.yaw);

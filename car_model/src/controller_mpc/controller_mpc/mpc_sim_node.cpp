@@ -3,7 +3,8 @@
 //
 // Start-up: publishers and subscriber, the track from the private parameters,
 // the controller configured, the car placed at the track point nearest the
-// origin (waiting for the simulator as long as it takes). Each tick: read the
+// origin (waiting for the simulator as long as it takes; a simulator that
+// keeps refusing the pose ends the node with status 1). Each tick: read the
 // latest "car_state", sample 39 reference poses, solve, publish "cmd_vel",
 // "planned_trajectory" and "predicted_trajectory" in this order. The tick
 // itself is SimControl::SimTick; this file converts messages, publishes and
@@ -22,6 +23,7 @@
 #include <geometry_msgs/PoseArray.h>
 #include <geometry_msgs/Twist.h>
 
+#include "reset_retry.h"
 #include "sim_tick.h"
 #include "tick_messages.h"
 
@@ -51,12 +53,14 @@ struct Inputs
 
 // Asks the simulator to place the car at the tick's reset pose; retries
 // every retry period until the "simulator_reset" service answers or ROS
-// shuts down.
-void resetSimulator(SimTick* tick)
+// shuts down. A simulator that refuses the pose is asked again a few times,
+// each refusal logged; false after the last (SimControl::ResetRetry).
+bool resetSimulator(SimTick* tick)
 {
   ros::NodeHandle nh;
   ros::ServiceClient reset_client = nh.serviceClient<car_model::simulator_reset>("simulator_reset");
   const double retry_period = tick->config().retry_period;
+  SimControl::ResetRetry retry(SimControl::kMaxResetRefusals);
   bool waiting_reported = false;
   while (ros::ok())
   {
@@ -65,10 +69,26 @@ void resetSimulator(SimTick* tick)
     simulator_reset_srv.request.x = pose.x;
     simulator_reset_srv.request.y = pose.y;
     simulator_reset_srv.request.yaw = pose.yaw;
-    if (reset_client.call(simulator_reset_srv))
+    const bool accepted = reset_client.call(simulator_reset_srv);
+    const SimControl::ResetOutcome outcome = accepted               ? SimControl::ResetOutcome::Accepted
+                                             : reset_client.exists() ? SimControl::ResetOutcome::Refused
+                                                                     : SimControl::ResetOutcome::Unavailable;
+    const SimControl::ResetNext next = retry.after(outcome);
+    if (next == SimControl::ResetNext::Done)
       break;
-
-    if (!waiting_reported)
+    const std::string shown = "(" + node_support::exactNumber(pose.x) + ", " + node_support::exactNumber(pose.y) +
+                              ", " + node_support::exactNumber(pose.yaw) + ")";
+    if (outcome == SimControl::ResetOutcome::Refused)
+      ROS_WARN("The simulator refused to place the car at the start pose %s, the track point nearest the origin "
+               "(refusal %d of %d; the simulator's log says why).",
+               shown.c_str(), retry.refusals(), retry.maxRefusals());
+    if (next == SimControl::ResetNext::GiveUp)
+    {
+      ROS_ERROR("Giving up after %d refused resets: the simulator does not take the start pose %s.",
+                retry.refusals(), shown.c_str());
+      return false;
+    }
+    if (outcome == SimControl::ResetOutcome::Unavailable && !waiting_reported)
     {
       ROS_INFO("Waiting for the simulator_reset service.");
       waiting_reported = true;
@@ -77,6 +97,7 @@ void resetSimulator(SimTick* tick)
     ros::spinOnce();
   }
   ros::Duration(retry_period).sleep();
+  return true;
 }
 
 // The track from the private parameters, or nullptr after saying why not.
@@ -120,7 +141,8 @@ int runNode(int argc, char** argv)
     return 1;
   SimTick tick(config, std::move(*planner));
   inputs.tick = &tick;
-  resetSimulator(&tick);
+  if (!resetSimulator(&tick))
+    return 1;
 
   ROS_INFO("MPC controller online.");
   ros::Rate rate(config.loop_rate);
