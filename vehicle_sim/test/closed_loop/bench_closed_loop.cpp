@@ -187,6 +187,15 @@ TEST(BenchClosedLoop, DrivesTestC)
   }
   for (float v : gSpeed)
     ASSERT_TRUE(std::isfinite(v));
+
+  // Each node records to a file of its own in ROS_HOME (this test's working
+  // folder): the bench NMPC node is not locked out by the pure-pursuit node.
+  EXPECT_FALSE(BenchTest::readLines("pursuit_rec1.txt").empty()) << "the pure-pursuit node recorded nothing";
+  if (nmpc)
+  {
+    EXPECT_FALSE(BenchTest::readLines("rec1.txt").empty()) << "the bench NMPC node recorded nothing";
+    EXPECT_EQ(nmpc_log.count("Failed to open recording file"), 0u);
+  }
 }
 }  // namespace
 

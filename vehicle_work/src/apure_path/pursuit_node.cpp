@@ -17,6 +17,7 @@
 #include <visualization_msgs/Marker.h>
 
 #include "bench_record.h"
+#include "bench_record_param.h"
 #include "bench_track.h"
 #include "pose_topics.h"
 #include "pursuit_messages.h"
@@ -145,6 +146,9 @@ int runNode(int argc, char** argv)
 
   ros::Duration(config.startup_pause).sleep();
 
+  std::string record_path;
+  if (!BenchRecord::recordFileParam(private_nh, PURSUIT_RECORD_DIR, &record_path))
+    return 1;
   PathPlanner::Planner planner;
   if (!BenchTrack::loadTrack(private_nh, VEHICLE_WORK_TRACK_DIR, config.v_target, &planner))
     return 1;
@@ -153,7 +157,7 @@ int runNode(int argc, char** argv)
   ROS_INFO("Pure tracking control online");
 
   BenchRecord::RecordFile record;
-  if (!record.open(BenchRecord::recordPath(PURSUIT_RECORD_DIR, "rec1.txt")))
+  if (!record.open(record_path))
     ROS_WARN("Failed to open recording file.");
   runLoop(tick.get(), pub, &record);
   record.close();

@@ -20,6 +20,7 @@
 #include <tf/transform_datatypes.h>
 
 #include "bench_record.h"
+#include "bench_record_param.h"
 #include "bench_tick.h"
 #include "bench_track.h"
 #include "pose_topics.h"
@@ -164,6 +165,9 @@ int runNode(int argc, char** argv)
   ros::Duration(config.startup_pause).sleep();
 
   ros::NodeHandle private_nh("~");
+  std::string record_path;
+  if (!BenchRecord::recordFileParam(private_nh, BENCH_RECORD_DIR, &record_path))
+    return 1;
   PathPlanner::Planner planner;
   if (!BenchTrack::loadTrack(private_nh, VEHICLE_WORK_TRACK_DIR, config.v_target, &planner))
     return 1;
@@ -175,7 +179,6 @@ int runNode(int argc, char** argv)
   ROS_INFO("NMPC control online");
   inputs.tick = tick.get();
 
-  const std::string record_path = BenchRecord::recordPath(BENCH_RECORD_DIR, "rec1.txt");
   BenchRecord::RecordFile record;
   if (!record.open(record_path))
     ROS_WARN("Failed to open recording file \"%s\"; the car's positions are not recorded.", record_path.c_str());

@@ -48,6 +48,8 @@ TEST(BenchNodeParameters, WrongTypeIsRefusedWithTheParametersName)
       {BENCH_NODE, "_track_filename:=123", "must be a string, got the integer 123"},
       {BENCH_NODE, "_track_filename:=false", "must be a string, got the bool false"},
       {BENCH_NODE, "_track_filename:=''", "must not be empty"},
+      {PURSUIT_NODE, "_record_file:=7", "must be a string, got the integer 7"},
+      {BENCH_NODE, "_record_file:=true", "must be a string, got the bool true"},
   };
   int n = 0;
   for (const Case& c : cases)
@@ -56,7 +58,8 @@ TEST(BenchNodeParameters, WrongTypeIsRefusedWithTheParametersName)
     const std::string name = "refusing_node_" + std::to_string(n++);
     const Outcome out = runNode(std::string(c.executable) + " __name:=" + name + " " + c.argument);
     EXPECT_EQ(out.status, 1) << c.argument << "\n" << out.output;
-    EXPECT_NE(out.output.find("parameter /" + name + "/track_filename " + c.reason), std::string::npos)
+    const std::string parameter = std::string(c.argument).substr(1, std::string(c.argument).find(":=") - 1);
+    EXPECT_NE(out.output.find("parameter /" + name + "/" + parameter + " " + c.reason), std::string::npos)
         << c.argument << "\n" << out.output;
     EXPECT_EQ(out.output.find("here right"), std::string::npos) << "no track is loaded: " << out.output;
   }
