@@ -17,6 +17,8 @@ TrackFault faultOfRead(TrackReadStatus status)
       return TrackFault::None;
     case TrackReadStatus::NotANumber:
       return TrackFault::NotANumber;
+    case TrackReadStatus::ScaledOverflow:
+      return TrackFault::NotFinite;
     case TrackReadStatus::IncompletePair:
       return TrackFault::IncompletePair;
     case TrackReadStatus::ReadError:
@@ -132,7 +134,7 @@ std::string trackRefusal(const std::string& filename, const TrackLoadReport& rep
       why << "holds a single point pair: a spline needs at least two";
       break;
     case TrackFault::NotFinite:
-      why << "holds coordinates so large that the spline through them is not finite";
+      why << "holds coordinates so large (at this scale) that the track through them is not finite";
       break;
     default:
       if (report.pairs == 0)

@@ -33,7 +33,8 @@ TrackReadResult readTrackPairs(std::FILE* file, const char* pair_format, double 
     p.z = 0.0;
     if (!std::isfinite(p.x) || !std::isfinite(p.y))
     {
-      result.status = TrackReadStatus::NotANumber;
+      const bool read_finite = std::isfinite(x) && std::isfinite(y);
+      result.status = read_finite ? TrackReadStatus::ScaledOverflow : TrackReadStatus::NotANumber;
       break;
     }
     points->push_back(p);
@@ -49,6 +50,8 @@ void reportTrackReadProblem(const std::string& filename, const TrackReadResult& 
   const char* why = "holds no finite number where one belongs";
   if (result.status == TrackReadStatus::IncompletePair)
     why = "ends after an x without its y";
+  else if (result.status == TrackReadStatus::ScaledOverflow)
+    why = "is not finite once scaled";
   else if (result.status == TrackReadStatus::ReadError)
     why = "could not be read";
   std::fprintf(stderr, "track file %s: pair %zu %s; the track keeps the %zu pairs before it\n", filename.c_str(),

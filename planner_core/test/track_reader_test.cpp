@@ -91,7 +91,7 @@ TEST(TrackReader, BadContentEndsTheReadingAndKeepsTheEarlierPairs)
 TEST(TrackReader, AScaleThatOverflowsEndsTheReading)
 {
   const Read r = readText("1 2\n1e300 1\n", "%lf %lf", 1e10);
-  EXPECT_EQ(TrackReadStatus::NotANumber, r.result.status);
+  EXPECT_EQ(TrackReadStatus::ScaledOverflow, r.result.status);
   EXPECT_EQ(1u, r.points.size());
 }
 }  // namespace PathPlanner

@@ -156,6 +156,7 @@ TEST(CarLoadPath, ATrackWhoseSplineIsNotFiniteIsRefused)
       {"scaled by 1e100", "3,1\n", 1e100, true},
       {"scaled by 1e6", "3,1\n", 1e6, true},
       {"the usual scale", "3,1\n", 0.0025, true},
+      {"scaled past the largest double", "3,1\n", 1e308, false},
   };
   for (const Case& c : cases)
   {

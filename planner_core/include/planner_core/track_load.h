@@ -24,7 +24,7 @@ enum class TrackFault
   NotANumber,        // text, a header line, binary data or a non-finite value where a number belongs
   IncompletePair,    // the file ends after an x without its y
   TooFewPoints,      // car_model: a single pair is no spline
-  NotFinite          // coordinates so large that the spline or its tables are not finite
+  NotFinite          // coordinates so large (or so scaled) that they, the spline or its tables are not finite
 };
 
 struct TrackLoadReport

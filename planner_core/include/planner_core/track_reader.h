@@ -14,6 +14,7 @@ enum class TrackReadStatus
 {
   Complete,         // every number was read, up to the end of the file
   NotANumber,       // text, a misplaced separator or a non-finite value stood where a number belongs
+  ScaledOverflow,   // a finite pair whose scaled values are not finite
   IncompletePair,   // the file ended after an x without its y
   ReadError         // the file could not be read (a folder, an I/O error)
 };
@@ -27,8 +28,9 @@ struct TrackReadResult
 // Reads number pairs with the fscanf format `pair_format` ("%lf %lf" or
 // "%lf,%lf") until the end of the file and appends (x*scale, y*scale, 0) to
 // *points for each. The reading stops at the first pair that does not read
-// completely, or whose scaled values are not finite (a "nan" or "inf" in the
-// file, or an overflow by the scale); the pairs before it stay appended. It
+// completely, or whose values are not finite (a "nan" or "inf" in the file:
+// NotANumber; finite values that overflow by the scale: ScaledOverflow); the
+// pairs before it stay appended. It
 // never reads the same position twice, so no content makes it loop.
 TrackReadResult readTrackPairs(std::FILE* file, const char* pair_format, double scale,
                                std::vector<geometry_msgs::Point>* points);

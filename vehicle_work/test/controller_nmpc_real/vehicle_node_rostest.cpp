@@ -280,7 +280,7 @@ TEST(VehicleNodeWithoutTrack, SaysWhyAndExitsNonZero)
       // Read, but refused: the node says why, not that it cannot read it.
       {"a header line", "x y\n1 2\n3 4\n", "holds something other than number pairs: pair 1"},
       {"a byte-order mark", "\xEF\xBB\xBF" "1 2\n3 4\n", "pair 1 is not a finite number"},
-      {"a point at 1e308", "1 2\n3 4\n1e308 1e308\n", "so large that the spline through them is not finite"},
+      {"a point at 1e308", "1 2\n3 4\n1e308 1e308\n", "holds coordinates so large (at this scale) that the track through them is not finite"},
       {"a single point", "2 3\n", "a track of no length: all its 1 points lie at (2, 3)"},
       {"many points at one place", "2 3\n2 3\n2 3\n2 3\n2 3\n2 3\n", "a track of no length: all its 6 points"},
   };
