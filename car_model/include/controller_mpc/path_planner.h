@@ -43,8 +43,11 @@ public:
 
   // Arc length between the parameters a <= b (Gauss-Legendre per piece).
   double lengthOfSpline(double a, double b) const;
-  // Parameter of the nearest spline point: the best root of the distance
-  // derivative over all pieces, to within eps; 0 when no piece has one.
+  // Parameter of the nearest spline point, to within eps: the nearest of
+  // the distance's minima inside the pieces (rising roots of its half
+  // derivative, solved in each piece's own parameter), the knots and the
+  // end of the track. 0 for a position that is not finite or a track
+  // without pieces.
   double nearestPointOnSpline(double x, double y, double eps) const;
   // Parameter at arc length d after t within eps; past the end of the track
   // just below spline_max_t_ (no wrap).
@@ -73,8 +76,10 @@ public:
 
   // Fast (default) or reference arithmetic for the nearest point, arc
   // length and look-ahead; both give the same answers (the look-ahead within
-  // eps). The fast nearest point skips the pieces whose box lies farther
-  // than the best candidate so far.
+  // eps). The fast nearest point walks a tree of boxes over the pieces and
+  // skips every run of pieces whose box lies farther than the best
+  // candidate so far (its cost does not grow with the track); the
+  // reference solves every piece.
   QueryMethod query_method_;
 
 private:
@@ -100,9 +105,15 @@ private:
   // Solves piece `segment` and offers its candidates to `best`.
   void offerSegment(std::size_t segment, double x, double y, double eps, std::vector<double>* candidates,
                     NearestSoFar* best) const;
+  // offerSegment for every piece whose box could hold a candidate as near
+  // as the best one so far.
+  void offerNearbySegments(double x, double y, double eps, std::vector<double>* candidates,
+                           NearestSoFar* best) const;
 
   // Rebuilt with the splines.
   ArcLengthTable arc_length_table_;
+  std::vector<LocalCubic> local_x_;
+  std::vector<LocalCubic> local_y_;
   PieceBoxes piece_boxes_;
 };
 }  // namespace PathPlanner

@@ -45,4 +45,13 @@ int maxNumberOfRealRoots(const QuinticPolynomial& a, double l, double r, double 
 // of its item, a harmless candidate for a caller that compares distances.
 void solveRealRootsSpecialForCubicSplineDerivative(const QuinticPolynomial& a, double l, double r,
                                                    std::vector<double>& roots, double eps, double numerical_eps);
+
+// Every rising root of f in [l, r] (where f passes from below zero to zero
+// or above, a minimum of the distance whose half derivative f is) into
+// `roots` (cleared first), each to within eps. The items are isolated as
+// above; an item with a bound of 1 or more is bisected when f(il) < 0 <=
+// f(ir) at its own ends. Unlike the search above, a root is not lost when f
+// has other roots between it and l or r.
+void risingRoots(const QuinticPolynomial& a, double l, double r, std::vector<double>& roots, double eps,
+                 double numerical_eps);
 }  // namespace QuinticSolver

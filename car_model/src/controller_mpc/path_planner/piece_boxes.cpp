@@ -8,22 +8,21 @@ namespace PathPlanner
 {
 namespace
 {
-using natural_spline::CubicPiece;
-
-// Bound on the rounding of Horner's scheme for p(t) with |t| <= t_abs:
-// a few units in the last place of sum |c_k| |t|^k.
-double evaluationError(const CubicPiece& p, double t_abs)
+// Bound on the rounding of Horner's scheme for p(s), 0 <= s <= 1: a few
+// units in the last place of |c0| + |c1| + |c2| + |c3|.
+double evaluationError(const LocalCubic& p)
 {
-  const double magnitude = ((std::abs(p.c3) * t_abs + std::abs(p.c2)) * t_abs + std::abs(p.c1)) * t_abs + std::abs(p.c0);
+  const double magnitude = std::abs(p.c0) + std::abs(p.c1) + std::abs(p.c2) + std::abs(p.c3);
   return 16.0 * std::numeric_limits<double>::epsilon() * magnitude;
 }
 
-// Smallest and largest value of the cubic on [start, end]: at the ends and
-// where p' = c1 + 2 c2 t + 3 c3 t^2 vanishes inside.
-void cubicRange(const CubicPiece& p, double start, double end, double* low, double* high)
+// Smallest and largest value of the cubic on [0, 1]: at the ends and where
+// p' = c1 + 2 c2 s + 3 c3 s^2 vanishes inside; widened by the rounding of
+// the values and a relative part for an extreme located slightly off.
+void cubicRange(const LocalCubic& p, double* low, double* high)
 {
-  *low = std::min(p.value(start), p.value(end));
-  *high = std::max(p.value(start), p.value(end));
+  *low = std::min(p.value(0.0), p.value(1.0));
+  *high = std::max(p.value(0.0), p.value(1.0));
   const double a = 3.0 * p.c3, b = 2.0 * p.c2, c = p.c1;
   double roots[2];
   int count = 0;
@@ -43,23 +42,15 @@ void cubicRange(const CubicPiece& p, double start, double end, double* low, doub
     }
   }
   for (int k = 0; k < count; ++k)
-    if (roots[k] > start && roots[k] < end)
+    if (roots[k] > 0.0 && roots[k] < 1.0)
     {
       *low = std::min(*low, p.value(roots[k]));
       *high = std::max(*high, p.value(roots[k]));
     }
-}
-
-// Widening of a range: the evaluation error of this piece and of the next
-// (the spline evaluates the end t = i+1 on the next piece), and a relative
-// part for an extreme located slightly off by the root formula.
-double widening(const std::vector<CubicPiece>& pieces, std::size_t i, double low, double high)
-{
-  const double t_abs = static_cast<double>(i + 1);
-  double error = evaluationError(pieces[i], t_abs);
-  if (i + 1 < pieces.size())
-    error += evaluationError(pieces[i + 1], t_abs);
-  return error + 1e-9 * (high - low) + 1e-12 * std::max(std::abs(low), std::abs(high));
+  const double widening =
+      evaluationError(p) + 1e-9 * (*high - *low) + 1e-12 * std::max(std::abs(*low), std::abs(*high));
+  *low -= widening;
+  *high += widening;
 }
 
 // Distance from v to [low, high] along one axis, never above |v - w| for w
@@ -74,31 +65,37 @@ double axisGap(double v, double low, double high)
 }
 }  // namespace
 
-void PieceBoxes::build(const natural_spline::NaturalCubicSpline& spline_x,
-                       const natural_spline::NaturalCubicSpline& spline_y)
+void PieceBoxes::build(const std::vector<LocalCubic>& x_pieces, const std::vector<LocalCubic>& y_pieces)
 {
-  const std::vector<CubicPiece>& px = spline_x.pieces();
-  const std::vector<CubicPiece>& py = spline_y.pieces();
-  const std::size_t pieces = std::min(px.size(), py.size());
-  boxes_.resize(pieces);
+  levels_.clear();
+  const std::size_t pieces = std::min(x_pieces.size(), y_pieces.size());
+  if (pieces == 0)
+    return;
+  std::vector<Box> boxes(pieces);
   for (std::size_t i = 0; i < pieces; ++i)
   {
-    const double start = static_cast<double>(i);
-    Box& box = boxes_[i];
-    cubicRange(px[i], start, start + 1.0, &box.min_x, &box.max_x);
-    cubicRange(py[i], start, start + 1.0, &box.min_y, &box.max_y);
-    const double wx = widening(px, i, box.min_x, box.max_x);
-    const double wy = widening(py, i, box.min_y, box.max_y);
-    box.min_x -= wx;
-    box.max_x += wx;
-    box.min_y -= wy;
-    box.max_y += wy;
+    cubicRange(x_pieces[i], &boxes[i].min_x, &boxes[i].max_x);
+    cubicRange(y_pieces[i], &boxes[i].min_y, &boxes[i].max_y);
+  }
+  levels_.push_back(std::move(boxes));
+  while (levels_.back().size() > 1)
+  {
+    const std::vector<Box>& below = levels_.back();
+    std::vector<Box> above((below.size() + 1) / 2);
+    for (std::size_t j = 0; j < above.size(); ++j)
+    {
+      const Box& left = below[2 * j];
+      const Box& right = below[std::min(2 * j + 1, below.size() - 1)];
+      above[j] = Box{std::min(left.min_x, right.min_x), std::max(left.max_x, right.max_x),
+                     std::min(left.min_y, right.min_y), std::max(left.max_y, right.max_y)};
+    }
+    levels_.push_back(std::move(above));
   }
 }
 
-double PieceBoxes::squaredDistance(std::size_t i, double x, double y) const
+double PieceBoxes::squaredDistance(std::size_t level, std::size_t index, double x, double y) const
 {
-  const Box& box = boxes_[i];
+  const Box& box = levels_[level][index];
   const double gx = axisGap(x, box.min_x, box.max_x);
   const double gy = axisGap(y, box.min_y, box.max_y);
   return gx * gx + gy * gy;

@@ -55,7 +55,15 @@ void Planner::computeSplineWithPoints()
   if (!buildSplinesFromWaypoints(waypoints_, &spline_x_, &spline_y_, &spline_max_t_))
     return;
   arc_length_table_.build(spline_x_, spline_y_);
-  piece_boxes_.build(spline_x_, spline_y_);
+  std::vector<double> knot_x, knot_y;
+  for (const geometry_msgs::Point& w : waypoints_)
+  {
+    knot_x.push_back(w.x);
+    knot_y.push_back(w.y);
+  }
+  local_x_ = localPieces(spline_x_, knot_x);
+  local_y_ = localPieces(spline_y_, knot_y);
+  piece_boxes_.build(local_x_, local_y_);
 }
 
 double Planner::lengthOfSpline(double a, double b) const

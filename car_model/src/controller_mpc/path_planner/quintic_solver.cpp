@@ -92,4 +92,29 @@ void solveRealRootsSpecialForCubicSplineDerivative(const QuinticPolynomial& a, d
       roots.push_back(bisectRoot(a, item.l, item.r, eps));
   }
 }
+
+void risingRoots(const QuinticPolynomial& a, double l, double r, std::vector<double>& roots, double eps,
+                 double numerical_eps)
+{
+  roots.clear();
+  // Depth-first halving keeps at most one pending item per level.
+  rootInterval work[80];
+  int pending = 0;
+  work[pending++] = rootInterval{l, r, maxNumberOfRealRoots(a, l, r, numerical_eps)};
+  while (pending > 0)
+  {
+    const rootInterval item = work[--pending];
+    if (item.max_roots <= 0)
+      continue;
+    const double mid = (item.l + item.r) / 2.0;
+    if (item.max_roots >= 2 && item.r - item.l >= eps && mid > item.l && mid < item.r && pending + 2 <= 80)
+    {
+      work[pending++] = rootInterval{item.l, mid, maxNumberOfRealRoots(a, item.l, mid, numerical_eps)};
+      work[pending++] = rootInterval{mid, item.r, maxNumberOfRealRoots(a, mid, item.r, numerical_eps)};
+      continue;
+    }
+    if (evaluatePolynomial(a, item.l) < 0 && !(evaluatePolynomial(a, item.r) < 0))
+      roots.push_back(bisectRoot(a, item.l, item.r, eps));
+  }
+}
 }  // namespace QuinticSolver
