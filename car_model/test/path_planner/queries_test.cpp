@@ -53,8 +53,11 @@ TEST_P(CarQueries, NearestPointIsExact)
 {
   EXPECT_NEAR(1.234, line_.nearestPointOnSpline(1.234, 0.5, 1e-8), 2e-8);
   EXPECT_NEAR(1.234, line_.nearestPointOnSpline(1.234, -0.5, 1e-8), 2e-8);
-  // Behind the start the distance only grows along the track: no candidate.
+  // Behind the start the start knot is nearest, beyond the end the end.
   EXPECT_EQ(0.0, line_.nearestPointOnSpline(-1, 0, 1e-8));
+  EXPECT_EQ(3.0, line_.nearestPointOnSpline(4, 0.5, 1e-8));
+  // On a knot, as near from either piece.
+  EXPECT_NEAR(2.0, line_.nearestPointOnSpline(2, 0.2, 1e-8), 2e-8);
 }
 
 TEST_P(CarQueries, GetPathAtConstantSpeedStartsOneStepAhead)

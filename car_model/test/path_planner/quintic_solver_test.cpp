@@ -94,3 +94,31 @@ TEST(QuinticSolver, DegenerateTolerancesAndValuesEnd)
     EXPECT_NEAR(0.6, r, 0.11);
   EXPECT_TRUE(solve({NAN, 1, 0, 0, 0, 0}, 0.0, 1.0).empty());
 }
+
+// Every rising root, whatever f does between it and the ends of the range;
+// falling roots are never candidates.
+TEST(QuinticSolver, RisingRootsAreFoundWhereverTheyLie)
+{
+  struct Case
+  {
+    QuinticPolynomial f;
+    std::vector<double> rising;  // expected, in the order they come out
+  };
+  const Case cases[] = {
+      {fromRoots({0.3}), {0.3}},
+      {fromRoots({0.2, 0.7}), {0.7}},  // f(0) > 0: the whole-range search finds none
+      {fromRoots({0.15, 0.45, 0.85}), {0.85, 0.15}},
+      {fromRoots({0.1, 0.3, 0.5, 0.9}), {0.9, 0.3}},  // f(0) > 0 and f(1) > 0
+      {fromRoots({0.25, 0.2501, 1.5}), {0.25}},         // two close roots, one rising
+      {{-1, 1, 0, 0, 0, 0}, {1.0}},                     // a rise that ends exactly at r
+      {{1, 1, 0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<double> roots{42.0};
+    QuinticSolver::risingRoots(c.f, 0.0, 1.0, roots, 1e-8, 1e-12);
+    ASSERT_EQ(c.rising.size(), roots.size()) << (roots.empty() ? -1.0 : roots[0]);
+    for (std::size_t k = 0; k < roots.size(); ++k)
+      EXPECT_NEAR(c.rising[k], roots[k], 1e-8);
+  }
+}
