@@ -51,6 +51,44 @@ std::vector<double> knotSecondDerivatives(const std::vector<double>& t, const st
   return m;
 }
 
+// Second derivatives of the clamped spline: the tridiagonal system of all n
+// knots (end rows from the given slopes), by the Thomas algorithm; it is
+// strictly diagonally dominant as well.
+std::vector<double> clampedSecondDerivatives(const std::vector<double>& t, const std::vector<double>& y,
+                                             double slope_start, double slope_end)
+{
+  const std::size_t n = t.size();
+  std::vector<double> sub(n, 0.0), diag(n, 0.0), super(n, 0.0), rhs(n, 0.0);
+  const double h_first = t[1] - t[0];
+  const double h_last = t[n - 1] - t[n - 2];
+  diag[0] = 2.0 * h_first;
+  super[0] = h_first;
+  rhs[0] = 6.0 * ((y[1] - y[0]) / h_first - slope_start);
+  for (std::size_t i = 1; i + 1 < n; ++i)
+  {
+    const double h_prev = t[i] - t[i - 1];
+    const double h_next = t[i + 1] - t[i];
+    sub[i] = h_prev;
+    diag[i] = 2.0 * (h_prev + h_next);
+    super[i] = h_next;
+    rhs[i] = 6.0 * ((y[i + 1] - y[i]) / h_next - (y[i] - y[i - 1]) / h_prev);
+  }
+  sub[n - 1] = h_last;
+  diag[n - 1] = 2.0 * h_last;
+  rhs[n - 1] = 6.0 * (slope_end - (y[n - 1] - y[n - 2]) / h_last);
+  for (std::size_t i = 1; i < n; ++i)
+  {
+    const double w = sub[i] / diag[i - 1];
+    diag[i] -= w * super[i - 1];
+    rhs[i] -= w * rhs[i - 1];
+  }
+  std::vector<double> m(n, 0.0);
+  m[n - 1] = rhs[n - 1] / diag[n - 1];
+  for (std::size_t i = n - 1; i-- > 0;)
+    m[i] = (rhs[i] - super[i] * m[i + 1]) / diag[i];
+  return m;
+}
+
 // Piece on [t0, t1] with end values y0, y1 and end second derivatives m0, m1,
 // first in the local parameter s = t - t0:
 //   y0 + b s + (m0/2) s^2 + ((m1 - m0)/(6h)) s^3,  b = (y1 - y0)/h - h (2 m0 + m1)/6,
@@ -75,7 +113,23 @@ bool NaturalCubicSpline::fit(const std::vector<double>& t, const std::vector<dou
 {
   if (t.empty() || t.size() != y.size() || !strictlyIncreasingAndFinite(t))
     return false;
-  const std::vector<double> m = knotSecondDerivatives(t, y);
+  setPieces(t, y, knotSecondDerivatives(t, y));
+  return true;
+}
+
+bool NaturalCubicSpline::fitClamped(const std::vector<double>& t, const std::vector<double>& y, double slope_start,
+                                    double slope_end)
+{
+  if (t.size() < 2 || t.size() != y.size() || !strictlyIncreasingAndFinite(t) || !std::isfinite(slope_start) ||
+      !std::isfinite(slope_end))
+    return false;
+  setPieces(t, y, clampedSecondDerivatives(t, y, slope_start, slope_end));
+  return true;
+}
+
+void NaturalCubicSpline::setPieces(const std::vector<double>& t, const std::vector<double>& y,
+                                   const std::vector<double>& m)
+{
   std::vector<CubicPiece> pieces;
   pieces.reserve(t.size() - 1);
   for (std::size_t i = 0; i + 1 < t.size(); ++i)
@@ -86,7 +140,6 @@ bool NaturalCubicSpline::fit(const std::vector<double>& t, const std::vector<dou
   unit_knots_ = true;
   for (std::size_t i = 0; i < t.size() && unit_knots_; ++i)
     unit_knots_ = (t[i] == static_cast<double>(i));
-  return true;
 }
 
 std::size_t NaturalCubicSpline::pieceIndex(double t) const

@@ -173,3 +173,30 @@ TEST(NaturalCubicSpline, NonFiniteValuesAreCarriedNotRejected)
   ASSERT_TRUE(s.fit({0, 1, 2}, {0, NAN, 1}));
   EXPECT_TRUE(std::isnan(s.value(0.5)));
 }
+
+// A cubic sampled at the knots, with its own slopes at the ends, satisfies
+// every condition of the clamped spline: the fit gives it back.
+TEST(ClampedCubicSpline, ReproducesACubicFromItsKnotsAndEndSlopes)
+{
+  const auto cubic = [](double t) { return 0.5 * t * t * t - 2.0 * t * t + t - 3.0; };
+  const auto slope = [](double t) { return 1.5 * t * t - 4.0 * t + 1.0; };
+  const std::vector<std::vector<double>> knot_sets{{0, 1, 2, 3, 4, 5}, {-1.0, 0.5, 0.7, 2.0}, {1.0, 3.0}};
+  for (const std::vector<double>& t : knot_sets)
+  {
+    std::vector<double> y;
+    for (double k : t)
+      y.push_back(cubic(k));
+    natural_spline::NaturalCubicSpline s;
+    ASSERT_TRUE(s.fitClamped(t, y, slope(t.front()), slope(t.back())));
+    for (double u = t.front(); u <= t.back(); u += 0.125)
+    {
+      EXPECT_NEAR(cubic(u), s(u), 1e-11) << u;
+      EXPECT_NEAR(slope(u), s.derivative(u), 1e-10) << u;
+    }
+  }
+  natural_spline::NaturalCubicSpline s;
+  EXPECT_FALSE(s.fitClamped({0.0}, {1.0}, 0.0, 0.0));
+  EXPECT_FALSE(s.fitClamped({0.0, 1.0}, {1.0, 2.0}, NAN, 0.0));
+  EXPECT_FALSE(s.fitClamped({0.0, 0.0, 1.0}, {1.0, 2.0, 3.0}, 0.0, 0.0));
+  EXPECT_TRUE(s.empty());
+}

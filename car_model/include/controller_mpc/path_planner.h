@@ -6,6 +6,7 @@
 
 #include <geometry_msgs/Point.h>
 #include <natural_spline/natural_cubic_spline.h>
+#include <controller_mpc/path_planner_closed_track.h>
 #include <controller_mpc/path_planner_piece_boxes.h>
 #include <planner_core/arc_length.h>
 #include <planner_core/pose_stamped.h>
@@ -38,7 +39,9 @@ public:
   bool loadPath(std::string filename, double scale);
 
   // Splines through `waypoints_`, knot i at t = i; without way-points
-  // nothing changes.
+  // nothing changes. Natural splines, or periodic ones for a closed track
+  // (the last way-point repeating the first, isClosedTrack), which then is
+  // driven as a loop.
   void computeSplineWithPoints();
 
   // Arc length between the parameters a <= b (Gauss-Legendre per piece).
@@ -57,7 +60,9 @@ public:
 
   // n poses at arc lengths v_ref * (j+1) * dt beyond the nearest point, with
   // speed v_ref and time stamps (j+1) * dt; n <= 0 gives none. v_min, k and
-  // max_brake_accel are not used.
+  // max_brake_accel are not used. Past the end of the track the poses pile
+  // up just before it, except on a closed track, where they run on from
+  // its start.
   void getPath(const PoseStamped& cur_pose, double dt, double v_ref, double v_min, double k, double max_brake_accel,
                int n, std::vector<PoseStamped>* path) const;
 
@@ -70,6 +75,8 @@ public:
   natural_spline::NaturalCubicSpline spline_x_;
   natural_spline::NaturalCubicSpline spline_y_;
   double spline_max_t_;
+  // Whether the splines were built for a closed track (set with them).
+  bool closed_track_;
 
   // What the last loadPath found.
   TrackLoadReport load_report_;

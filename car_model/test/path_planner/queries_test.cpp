@@ -211,3 +211,56 @@ TEST(CarSelfChecks, CoincidentPointsEndTheProgramWithAFailure)
   EXPECT_EXIT(planner.runTests(), testing::ExitedWithCode(EXIT_FAILURE), "len > last_len");
 }
 }  // namespace PathPlanner
+
+namespace PathPlanner
+{
+namespace
+{
+double headingAt(const Planner& p, double t)
+{
+  return std::atan2(p.spline_y_.derivative(t), p.spline_x_.derivative(t));
+}
+double curvatureAt(const Planner& p, double t)
+{
+  const double x1 = p.spline_x_.derivative(t), y1 = p.spline_y_.derivative(t);
+  const double x2 = p.spline_x_.secondDerivative(t), y2 = p.spline_y_.secondDerivative(t);
+  return (x1 * y2 - y1 * x2) / std::pow(x1 * x1 + y1 * y1, 1.5);
+}
+}  // namespace
+
+// A track whose last point repeats its first is a loop: same heading and
+// curvature on both sides of the join (natural ends would put a corner
+// there: 61 degrees on racetrack01), and a reference that runs on across it
+// with the same spacing instead of piling up before the end.
+TEST(CarClosedTrack, JoinsWithoutACornerAndTheReferenceRunsOnAcrossIt)
+{
+  std::vector<Planner> loops(2);
+  ASSERT_TRUE(loops[0].loadPath(CAR_MODEL_TRACKS_DIR "/racetrack01.txt", 0.0025));
+  loops[1].waypoints_ = sample_tracks::wavyLoop(60, 20.0);
+  loops[1].computeSplineWithPoints();
+  for (const Planner& loop : loops)
+  {
+    ASSERT_TRUE(loop.closed_track_);
+    const double end = loop.spline_max_t_;
+    EXPECT_NEAR(headingAt(loop, 0.0), headingAt(loop, end), 1e-12);
+    EXPECT_NEAR(curvatureAt(loop, 0.0), curvatureAt(loop, end), 1e-9);
+    EXPECT_EQ(loop.waypoints_.front().x, loop.spline_x_(0.0));
+    EXPECT_NEAR(loop.waypoints_.back().y, loop.spline_y_(end), 1e-9);  // the global pieces round at t = 56
+
+    // From 0.3 m before the end, 39 poses 0.02 m apart: the last 24 after the join.
+    const double t_car = loop.pointWithFixedDistance(0.0, loop.lengthOfSpline(0.0, end) - 0.3, 1e-10);
+    std::vector<PoseStamped> path;
+    loop.getPath(PoseStamped{loop.spline_x_(t_car), loop.spline_y_(t_car), 0, 0, 0}, 0.01, 2.0, 0, 0, 0, 39, &path);
+    ASSERT_EQ(39u, path.size());
+    for (std::size_t j = 1; j < path.size(); ++j)
+    {
+      EXPECT_NEAR(0.02, std::hypot(path[j].x - path[j - 1].x, path[j].y - path[j - 1].y), 1e-4) << j;
+      EXPECT_NEAR(0.0, std::remainder(path[j].yaw - path[j - 1].yaw, 2 * M_PI), 0.05) << j;
+    }
+  }
+  // Open tracks and too short ones keep natural ends.
+  EXPECT_FALSE(plannerThrough(sample_tracks::straightLine(4)).closed_track_);
+  EXPECT_FALSE(isClosedTrack({sample_tracks::point(0, 0), sample_tracks::point(1, 0), sample_tracks::point(0, 0)}));
+  EXPECT_FALSE(plannerThrough(sample_tracks::randomWalk(50, 3)).closed_track_);
+}
+}  // namespace PathPlanner

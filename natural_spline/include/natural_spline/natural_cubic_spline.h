@@ -50,6 +50,16 @@ public:
   // non-finite y gives non-finite pieces next to it).
   bool fit(const std::vector<double>& t, const std::vector<double>& y);
 
+  // Fits the clamped spline through the knots instead: the first derivative
+  // is slope_start at t_0 and slope_end at t_(n-1) in place of the zero
+  // second derivatives. The end rows of the system above become
+  //   2 h_0 M_0 + h_0 M_1 = 6 ((y_1 - y_0) / h_0 - slope_start),
+  //   h_(n-2) M_(n-2) + 2 h_(n-2) M_(n-1) = 6 (slope_end - (y_(n-1) - y_(n-2)) / h_(n-2)).
+  // Refused like fit, and also for a single knot or a slope that is not
+  // finite.
+  bool fitClamped(const std::vector<double>& t, const std::vector<double>& y, double slope_start,
+                  double slope_end);
+
   bool empty() const { return knots_.empty(); }
   // Number of knots n.
   std::size_t size() const { return knots_.size(); }
@@ -66,6 +76,8 @@ public:
   double secondDerivative(double t) const;
 
 private:
+  void setPieces(const std::vector<double>& t, const std::vector<double>& y, const std::vector<double>& m);
+
   std::vector<double> knots_;
   std::vector<CubicPiece> pieces_;
   double constant_ = 0.0;     // value of a single-knot spline

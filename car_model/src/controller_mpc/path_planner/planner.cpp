@@ -11,7 +11,7 @@
 
 namespace PathPlanner
 {
-Planner::Planner() : spline_max_t_(0.0), query_method_(QueryMethod::Fast)
+Planner::Planner() : spline_max_t_(0.0), closed_track_(false), query_method_(QueryMethod::Fast)
 {
 }
 
@@ -52,7 +52,8 @@ bool Planner::builtTrackIsFinite() const
 
 void Planner::computeSplineWithPoints()
 {
-  if (!buildSplinesFromWaypoints(waypoints_, &spline_x_, &spline_y_, &spline_max_t_))
+  closed_track_ = isClosedTrack(waypoints_) && buildClosedSplines(waypoints_, &spline_x_, &spline_y_, &spline_max_t_);
+  if (!closed_track_ && !buildSplinesFromWaypoints(waypoints_, &spline_x_, &spline_y_, &spline_max_t_))
     return;
   arc_length_table_.build(spline_x_, spline_y_);
   std::vector<double> knot_x, knot_y;
@@ -87,10 +88,14 @@ void Planner::getPath(const PoseStamped& cur_pose, double dt, double v_ref, doub
   path->clear();
   const double t_start = nearestPointOnSpline(cur_pose.x, cur_pose.y, 1e-8);
   const double v = v_ref;
+  // On a closed track a distance beyond the end continues from the start.
+  const double to_end = closed_track_ ? lengthOfSpline(t_start, spline_max_t_) : 0.0;
   double time = dt;
   for (int i = 0; i < n; ++i)
   {
-    const double t = pointWithFixedDistance(t_start, v * time, 1e-8);
+    const double d = v * time;
+    const double t = closed_track_ && d > to_end ? pointWithFixedDistance(0.0, d - to_end, 1e-8)
+                                                 : pointWithFixedDistance(t_start, d, 1e-8);
     const double heading = std::atan2(spline_y_.derivative(t), spline_x_.derivative(t));
     path->push_back(PoseStamped{spline_x_(t), spline_y_(t), heading, v, time});
     time += dt;
