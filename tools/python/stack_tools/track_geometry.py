@@ -42,17 +42,81 @@ def read_track(path, scale=1.0):
     return points
 
 
-def track_spline(points):
-    """The natural cubic spline x(t), y(t) through the points, knot i at t = i."""
-    return CubicSpline(np.arange(len(points), dtype=float), points, axis=0, bc_type="natural")
+def track_spline(points, loop=False):
+    """The natural cubic spline x(t), y(t) through the points, knot i at t = i;
+    with loop (a closed track, driven by the simulator MPC node) the spline
+    that node's planner closes the loop with (loop_spline)."""
+    t = np.arange(len(points), dtype=float)
+    if loop and is_closed(points) and len(points) >= 4:
+        return loop_spline(points)
+    return CubicSpline(t, points, axis=0, bc_type="natural")
 
 
-def dense_spline(points, samples_per_piece=20):
+def _clamped(t, points, slope_start, slope_end):
+    return CubicSpline(t, points, axis=0, bc_type=((1, slope_start), (1, slope_end)))
+
+
+def _equal_curvature_heading(gap, mean, samples=64):
+    """The root of gap(h) nearest to mean within a half turn of it (sampled,
+    then bisected); mean when there is none."""
+    best, best_offset = mean, math.inf
+    step = math.pi / samples
+    for k in range(-samples // 2, samples // 2):
+        a = mean + k * step
+        b = a + step
+        ga, gb = gap(a), gap(b)
+        if not ga * gb <= 0.0:
+            continue
+        for _ in range(60):
+            m = (a + b) / 2.0
+            gm = gap(m)
+            if ga * gm <= 0.0:
+                b = m
+            else:
+                a, ga = m, gm
+        root = (a + b) / 2.0
+        if abs(root - mean) < best_offset:
+            best, best_offset = root, abs(root - mean)
+    return best
+
+
+def loop_spline(points):
+    """The spline through a closed track as the simulator MPC node's planner
+    builds it: knot i at t = i, clamped at both ends with the natural
+    spline's end speeds and one heading h, chosen so that the curvature is
+    the same on both sides of the join (no corner where the loop closes)."""
+    t = np.arange(len(points), dtype=float)
+    natural = CubicSpline(t, points, axis=0, bc_type="natural")
+    d0, d1 = natural(t[0], 1), natural(t[-1], 1)
+    s0, s1 = float(np.hypot(*d0)), float(np.hypot(*d1))
+    # End second derivatives are affine in the two end slopes (per axis).
+    base = _clamped(t, points, np.zeros(2), np.zeros(2))
+    per_start = _clamped(t, points, np.ones(2), np.zeros(2))
+    per_end = _clamped(t, points, np.zeros(2), np.ones(2))
+    ends = [t[0], t[-1]]
+    m0 = np.array([base(u, 2) for u in ends])
+    m_start = np.array([per_start(u, 2) for u in ends]) - m0
+    m_end = np.array([per_end(u, 2) for u in ends]) - m0
+
+    def gap(h):
+        u = np.array([math.cos(h), math.sin(h)])
+        m = m0 + m_start * (u * s0) + m_end * (u * s1)  # rows: start, end; columns: x, y
+        k_start = (u[0] * m[0, 1] - u[1] * m[0, 0]) / (s0 * s0)
+        k_end = (u[0] * m[1, 1] - u[1] * m[1, 0]) / (s1 * s1)
+        return k_end - k_start
+
+    mean = math.atan2(d0[1] / s0 + d1[1] / s1, d0[0] / s0 + d1[0] / s1)
+    h = _equal_curvature_heading(gap, mean)
+    u = np.array([math.cos(h), math.sin(h)])
+    return _clamped(t, points, u * s0, u * s1)
+
+
+def dense_spline(points, samples_per_piece=20, loop=False):
     """The spline sampled samples_per_piece times per piece: an (M, 2)
-    polyline from the first to the last point."""
+    polyline from the first to the last point (loop: see track_spline)."""
     t = np.arange((len(points) - 1) * samples_per_piece + 1, dtype=float) / samples_per_piece
     with np.errstate(over="ignore", invalid="ignore"):  # refused below
-        dense = track_spline(points)(t)
+        dense = track_spline(points, loop)(t)
     if not np.all(np.isfinite(dense)):
         raise ValueError("the spline through the track's points is not finite (points too large?)")
     return dense

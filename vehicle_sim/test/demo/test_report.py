@@ -232,6 +232,27 @@ class TrackGeometry(unittest.TestCase):
         with self.assertRaises(ValueError):
             geometry.dense_spline(np.array([[0.0, 0.0], [1e308, 1e308], [0.0, 1e308]]))
 
+    def test_loop_spline_closes_a_closed_track_without_a_corner(self):
+        # As the simulator MPC node's planner: one heading and one curvature
+        # on both sides of the join, through every point; open tracks keep
+        # the natural spline.
+        phi = np.linspace(0.0, 2.0 * math.pi, 25)
+        r = 10.0 * (1.0 + 0.25 * np.sin(3.0 * phi))
+        loop = np.column_stack([r * np.cos(phi), r * np.sin(phi)])
+        loop[-1] = loop[0]
+        spline = geometry.track_spline(loop, loop=True)
+        end = len(loop) - 1.0
+        d0, d1 = spline(0.0, 1), spline(end, 1)
+        self.assertAlmostEqual(math.atan2(d0[1], d0[0]), math.atan2(d1[1], d1[0]), places=10)
+
+        def curvature(t):
+            (dx, dy), (ddx, ddy) = spline(t, 1), spline(t, 2)
+            return (dx * ddy - dy * ddx) / (dx * dx + dy * dy) ** 1.5
+        self.assertAlmostEqual(curvature(0.0), curvature(end), places=8)
+        np.testing.assert_allclose(loop, spline(np.arange(len(loop), dtype=float)), atol=1e-9)
+        open_track = loop[:-3]
+        np.testing.assert_allclose(geometry.dense_spline(open_track, 5), geometry.dense_spline(open_track, 5, loop=True))
+
     def test_spline_passes_through_the_points(self):
         points = np.array([[0.0, 0.0], [1.0, 2.0], [3.0, 1.0], [4.0, 4.0]])
         dense = geometry.dense_spline(points, 10)

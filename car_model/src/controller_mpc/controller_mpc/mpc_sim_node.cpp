@@ -157,7 +157,10 @@ int runNode(int argc, char** argv)
                         rec.accel_command);
     SimControl::publishTick(cmd_vel_pub, trajectory_pub, prediction_pub, rec.steer_command, rec.accel_command,
                             tick.track(), tick.prediction());
-    rate.sleep();
+    // A tick longer than the period slows the loop below its rate; said, not hidden.
+    if (!rate.sleep())
+      ROS_WARN_THROTTLE(5.0, "Control tick took %.1f ms, longer than its %.0f ms period; the loop runs below %.0f Hz.",
+                        rate.cycleTime().toSec() * 1e3, 1e3 / config.loop_rate, config.loop_rate);
     ros::spinOnce();
   }
   return 0;

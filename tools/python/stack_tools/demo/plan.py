@@ -35,8 +35,8 @@ def package_path(package):
     return rospkg.RosPack().get_path(package)
 
 
-def _track_length(path, scale):
-    return geometry.TrackPolyline(geometry.dense_spline(geometry.read_track(path, scale))).length
+def _track_length(path, scale, loop=False):
+    return geometry.TrackPolyline(geometry.dense_spline(geometry.read_track(path, scale), loop=loop)).length
 
 
 @dataclass(frozen=True, kw_only=True)
@@ -105,7 +105,7 @@ def sim_run(opts, declared):
     if opts.speed is not None:
         raise ValueError("--speed applies to the vehicle and bench setups")
     args = launch_args.launch_arguments(declared, required, {}, "sim.launch")
-    length = _track_length(track, 0.0025)
+    length = _track_length(track, 0.0025, loop=True)  # the node's planner closes a closed track
     return Run(name="sim_mpc", setup="sim", launch_args=tuple(args), track=track, scale=0.0025,
                max_seconds=opts.seconds or length / SIM_SPEED_M_S, goal_nodes=())
 

@@ -78,7 +78,9 @@ def drive(run, launch, stop):
     import rospy
     rospy.init_node("demo_progress", anonymous=True, disable_signals=True)
     points = geometry.read_track(run.track, run.scale)
-    progress = Progress(run, geometry.TrackPolyline(geometry.dense_spline(points)), geometry.is_closed(points))
+    # The simulator MPC node drives a closed track as a loop (see loop_spline).
+    polyline = geometry.dense_spline(points, loop=run.setup == "sim")
+    progress = Progress(run, geometry.TrackPolyline(polyline), geometry.is_closed(points))
     progress.subscribe()
     # The run's clock starts with the simulator's first true state, so a
     # slow start-up (a loaded machine) does not eat into the run.

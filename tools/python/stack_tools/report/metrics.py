@@ -66,7 +66,8 @@ def _log_line_figures(rec):
 
 
 def compute_metrics(rec, track_points, setup, goal_reached="unknown"):
-    poly = geometry.TrackPolyline(geometry.dense_spline(track_points))
+    # The simulator MPC node drives a closed track as a loop (see loop_spline).
+    poly = geometry.TrackPolyline(geometry.dense_spline(track_points, loop=setup == "sim"))
     dist, arc = poly.distances(rec.x, rec.y)
     closed = geometry.is_closed(track_points)
     share = geometry.covered_share(arc, poly.length, closed, on_track=dist <= LEFT_TRACK_DISTANCE_M)
