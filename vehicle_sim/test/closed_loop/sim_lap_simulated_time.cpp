@@ -1,5 +1,5 @@
 // The simulator setup's lap at simulated time: the simulator MPC node's tick
-// (SimControl::controlStep) and the kinematic car model stepped together in
+// (SimControl::SimTick) and the kinematic car model stepped together in
 // one process at the rates of sim.launch (the car's state every 10 ms, a
 // control tick every 20 ms reading the newest state, its command held until
 // the next tick), on racetrack01.txt scaled as the launch file does, from the
@@ -20,7 +20,7 @@
 #include <planner_core/silenced_console.h>
 #include <vehicle_sim/kinematic_car.h>
 
-#include "sim_control.h"
+#include "sim_tick.h"
 
 namespace
 {
@@ -120,38 +120,38 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
   PathPlanner::Planner planner;
   ASSERT_TRUE(planner.loadPath(SHIPPED_TRACK, kTrackScale));
   const double lap_seconds = planner.lengthOfSpline(0.0, planner.spline_max_t_) / kSpeed;
-  MPC::IterativeController controller;
-  const SimControl::MPCConfiguration c = SimControl::mpcConfiguration();
-  controller.initialize(c.parameters, c.model, c.constraint, c.weights);
+  TrackDistance distance(planner);
+  const SimControl::SimConfig config;  // the built-in constants, 2 m/s
+  ASSERT_EQ(kSpeed, config.reference.velocity);
+  ASSERT_EQ(kTrackScale, config.track_scale);
+  ASSERT_EQ(1.0 / kControlTick, config.loop_rate);
+  SimControl::SimTick tick(config, planner);
 
   // The node's start: the track point nearest the origin, at rest.
-  std::vector<PathPlanner::PoseStamped> track;
-  planner.getPath(PathPlanner::PoseStamped{}, 0.0, 0.0, 0.0, 0.0, 1.0, 1, &track);
-  ASSERT_EQ(1u, track.size());
+  const PathPlanner::PoseStamped start = tick.resetPose();
   const vehicle_sim::KinematicCarParams params;
   vehicle_sim::KinematicCarState car;
-  car.x = track[0].x;
-  car.y = track[0].y;
-  car.yaw = track[0].yaw;
+  car.x = start.x;
+  car.y = start.y;
+  car.yaw = start.yaw;
 
-  const SimControl::ReferenceSettings reference{kSpeed, 0.5, 150.0, 0.25};
-  const double full_reference = kSpeed * (c.parameters.pred_horizon - 2) * c.parameters.dt;  // 0.76 m
-  double last_steer = 0.0, last_accel = 0.0;
-  MPC::ControlOutput out{};
-  std::vector<MPC::State> prediction;
-  TrackDistance distance(planner);
+  const MPC::Parameters& horizon = config.controller.parameters;
+  const double full_reference = kSpeed * (horizon.pred_horizon - 2) * horizon.dt;  // 0.76 m
+  double last_steer = 0.0;
   LapFigures f;
   const int ticks = static_cast<int>(lap_seconds / kControlTick);
   {
     PathPlanner::SilencedConsole quiet;  // the solver reports every solve on standard output
     for (int k = 0; k < ticks; ++k)
     {
+      const double time = k * kControlTick;
       const SimControl::CarReading now = reading(params, car);
-      const double previous_steer = last_steer;
-      if (!SimControl::controlStep(now, reference, &planner, &controller, &last_steer, &last_accel, &track, &out,
-                                   &prediction))
-        ++f.refused;
-      (k * kControlTick < kSplitTime ? f.before : f.after).add(last_steer - previous_steer);
+      ASSERT_TRUE(tick.onCarState(now, time));
+      const SimControl::SimRecord rec = tick.step(time);
+      f.refused += rec.answered ? 0 : 1;
+      (time < kSplitTime ? f.before : f.after).add(rec.steer_command - last_steer);
+      last_steer = rec.steer_command;
+      const std::vector<PathPlanner::PoseStamped>& track = tick.track();
       const double first_pose = track.empty() ? INFINITY : std::hypot(track[0].x - now.x, track[0].y - now.y);
       f.largest_first_pose = std::max(f.largest_first_pose, first_pose);
       f.far_first_pose += first_pose > 0.1 ? 1 : 0;
@@ -162,8 +162,8 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
       f.distance_squares += d * d;
       ++f.ticks;
       vehicle_sim::AccelCommand command;
-      command.accel = last_accel;
-      command.steer = last_steer;
+      command.accel = rec.accel_command;
+      command.steer = rec.steer_command;
       for (double held = 0.0; held < kControlTick - 1e-9; held += kCarStep)
         ASSERT_TRUE(vehicle_sim::stepKinematicCar(params, command, kCarStep, &car));
     }
