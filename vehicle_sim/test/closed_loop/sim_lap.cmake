@@ -9,6 +9,9 @@ if(TARGET car_model_sim_control)
     target_link_libraries(sim_lap_simulated_time_test car_model_sim_control vehicle_sim_model gtest_main)
     target_compile_definitions(sim_lap_simulated_time_test PRIVATE
       SHIPPED_TRACK="${CMAKE_CURRENT_SOURCE_DIR}/../car_model/tracks/racetrack01.txt")
+    if(SANITIZE)  # about twenty times slower there: the stretch across the track's join only
+      target_compile_definitions(sim_lap_simulated_time_test PRIVATE LAP_ACROSS_THE_JOIN_ONLY)
+    endif()
   endif()
 else()
   message(STATUS "vehicle_sim: the simulated-time lap needs car_model's car_model_sim_control")

@@ -11,6 +11,10 @@
 // tick), the car stays within 0.05 m of the track, and the steering moves
 // per tick stay as small after the first 180 s as before them (the lap
 // crosses the track's join at about 187 s). The figures are printed.
+//
+// The sanitizer build runs this about twenty times slower (the QP solves):
+// there it drives the stretch across the join only, from rest 80 m before
+// the end of the track, for 60 s, split at 36 s (the join comes at ~40 s).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +32,15 @@ const double kTrackScale = 0.0025;
 const double kCarStep = 0.01;    // s, the car simulator's rate of 100 Hz
 const double kControlTick = 0.02;  // s, the node's 50 Hz
 const double kSpeed = 2.0;         // m/s, the node's reference speed
-const double kSplitTime = 180.0;   // s
+#ifdef LAP_ACROSS_THE_JOIN_ONLY
+const double kStartBeforeEnd = 80.0;  // m along the track; 0: where the node starts the car
+const double kDrivingSeconds = 60.0;  // 0: one lap
+const double kSplitTime = 36.0;        // s, before the join
+#else
+const double kStartBeforeEnd = 0.0;
+const double kDrivingSeconds = 0.0;
+const double kSplitTime = 180.0;
+#endif
 
 // Distance from a position to the track, measured on a dense polyline of the
 // planner's spline (chords short enough to sag well under 1 mm), near the
@@ -97,7 +109,7 @@ struct LapFigures
   double largest_distance = 0.0, distance_squares = 0.0;
   double largest_first_pose = 0.0, shortest_reference = INFINITY;
   int ticks = 0, far_first_pose = 0, collapsed = 0, refused = 0;
-  SteeringMoves before, after;  // kSplitTime
+  SteeringMoves before, after;  // before and after kSplitTime
 };
 
 SimControl::CarReading reading(const vehicle_sim::KinematicCarParams& params, const vehicle_sim::KinematicCarState& s)
@@ -119,7 +131,8 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
 {
   PathPlanner::Planner planner;
   ASSERT_TRUE(planner.loadPath(SHIPPED_TRACK, kTrackScale));
-  const double lap_seconds = planner.lengthOfSpline(0.0, planner.spline_max_t_) / kSpeed;
+  const double track_length = planner.lengthOfSpline(0.0, planner.spline_max_t_);
+  const double lap_seconds = kDrivingSeconds > 0.0 ? kDrivingSeconds : track_length / kSpeed;
   TrackDistance distance(planner);
   const SimControl::SimConfig config;  // the built-in constants, 2 m/s
   ASSERT_EQ(kSpeed, config.reference.velocity);
@@ -128,7 +141,14 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
   SimControl::SimTick tick(config, planner);
 
   // The node's start: the track point nearest the origin, at rest.
-  const PathPlanner::PoseStamped start = tick.resetPose();
+  PathPlanner::PoseStamped start = tick.resetPose();
+  if (kStartBeforeEnd > 0.0)
+  {
+    const double t = planner.pointWithFixedDistance(0.0, track_length - kStartBeforeEnd, 1e-10);
+    start = PathPlanner::PoseStamped{planner.spline_x_(t), planner.spline_y_(t),
+                                     std::atan2(planner.spline_y_.derivative(t), planner.spline_x_.derivative(t)),
+                                     0.0, 0.0};
+  }
   const vehicle_sim::KinematicCarParams params;
   vehicle_sim::KinematicCarState car;
   car.x = start.x;
@@ -168,7 +188,7 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
         ASSERT_TRUE(vehicle_sim::stepKinematicCar(params, command, kCarStep, &car));
     }
   }
-  std::printf("lap of %.1f s (%d ticks): largest distance %.4f m, RMS %.4f m; first pose at most %.4f m from the "
+  std::printf("drive of %.1f s (%d ticks): largest distance %.4f m, RMS %.4f m; first pose at most %.4f m from the "
               "car (%d ticks over 0.1 m); shortest reference %.3f m (%d ticks under 90%% of %.2f m); steering move "
               "per tick RMS %.5f / largest %.5f rad before %.0f s, %.5f / %.5f after; %d answers refused\n",
               lap_seconds, f.ticks, f.largest_distance, std::sqrt(f.distance_squares / f.ticks),
