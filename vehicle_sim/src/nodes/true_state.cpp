@@ -26,7 +26,15 @@ TrueStatePublisher::TrueStatePublisher(ros::NodeHandle& nh)
       steer_pub_(nh.advertise<std_msgs::Float32>("sim/true_steering_angle", 10)) {}
 
 void TrueStatePublisher::publish(const TrueState& s, const ros::Time& stamp) {
-  state_pub_.publish(toOdometry(s, stamp));
+  const nav_msgs::Odometry odom = toOdometry(s, stamp);
+  state_pub_.publish(odom);
+  geometry_msgs::TransformStamped pose;
+  pose.header = odom.header;
+  pose.child_frame_id = odom.child_frame_id;
+  pose.transform.translation.x = odom.pose.pose.position.x;
+  pose.transform.translation.y = odom.pose.pose.position.y;
+  pose.transform.rotation = odom.pose.pose.orientation;
+  tf_.sendTransform(pose);
   std_msgs::Float32 steer;
   steer.data = static_cast<float>(s.steer);
   steer_pub_.publish(steer);

@@ -9,11 +9,13 @@
 //                              frame, m/s; twist.angular.z = yaw rate, rad/s;
 //                              covariances 0
 //   "sim/true_steering_angle"  std_msgs/Float32, front-wheel angle, rad
-// Both names are relative, so they live in the node's namespace.
+//   tf "map" -> "base_link"    the same pose, for rviz and tf tools
+// Both topic names are relative, so they live in the node's namespace.
 #pragma once
 
 #include <nav_msgs/Odometry.h>
 #include <ros/ros.h>
+#include <tf2_ros/transform_broadcaster.h>
 
 namespace vehicle_sim {
 
@@ -33,6 +35,7 @@ class TrueStatePublisher {
  private:
   ros::Publisher state_pub_;
   ros::Publisher steer_pub_;
+  tf2_ros::TransformBroadcaster tf_;
 };
 
 }  // namespace vehicle_sim

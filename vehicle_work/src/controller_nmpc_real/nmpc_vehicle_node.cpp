@@ -18,9 +18,14 @@
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
 #include <std_msgs/String.h>
+#include <tf2_ros/transform_broadcaster.h>
+#include <tracking_msgs/TickRecord.h>
+
+#include <node_support/params.h>
 
 #include "pose_topics.h"
 
+#include "vehicle_diagnostics.h"
 #include "vehicle_messages.h"
 #include "vehicle_tick.h"
 
@@ -41,7 +46,18 @@ std::string trackFile()
 
 struct Publishers
 {
-  ros::Publisher desired_status, planned, predicted, ref_road, vehicle_state, real_road;
+  ros::Publisher desired_status, planned, predicted, ref_road, vehicle_state, real_road, record;
+};
+
+// What the node adds beside its built-in topics: the typed record, the
+// transform map -> the controller's pose (under its own frame name, apart
+// from the simulators' true base_link), the diagnostics.
+struct Additions
+{
+  std::string map_frame = "map";
+  std::string estimate_frame = "controller_nmpc_pose";
+  tf2_ros::TransformBroadcaster tf;
+  std::unique_ptr<VehicleWork::VehicleDiagnostics> diagnostics;
 };
 
 // The messages kept from tick to tick.
@@ -52,6 +68,7 @@ struct Messages
   geometry_msgs::PoseStamped real_pose;
   geometry_msgs::PoseArray planned, predicted;
   std_msgs::String log;
+  tracking_msgs::TickRecord record;
 };
 
 // The subscriptions, each handing its value to the tick. They exist from
@@ -105,10 +122,34 @@ geometry_msgs::TwistStamped command(double speed, double steer_deg)
   return cmd;
 }
 
+// Each safety stop's beginning and end, once.
+void logSafetyStops(const VehicleTick& tick, const VehicleWork::SafetyVerdict& v)
+{
+  for (int i = 0; i < VehicleWork::kSafetyStops; ++i)
+  {
+    const auto stop = static_cast<VehicleWork::SafetyStop>(i);
+    if (v.began[i])
+      ROS_WARN("%s", VehicleWork::safetyStopBeganLine(stop, v, tick.config().safety).c_str());
+    if (v.ended[i])
+      ROS_INFO("%s", VehicleWork::safetyStopEndedLine(stop, v).c_str());
+  }
+}
+
+void publishAdditions(const VehicleRecord& rec, const Publishers& pub, Messages* msgs, Additions* add)
+{
+  const ros::Time stamp = ros::Time::now();
+  VehicleMessages::tickRecord(rec, stamp, &msgs->record);
+  pub.record.publish(msgs->record);
+  add->tf.sendTransform(VehicleMessages::poseTransform(rec, stamp, add->map_frame, add->estimate_frame));
+  add->diagnostics->observe(rec);
+}
+
 // Publishes one tick's messages; false when the goal ended the run (the stop
 // command is then queued).
-bool publishTick(const VehicleTick& tick, VehicleRecord rec, double t_tick, const Publishers& pub, Messages* msgs)
+bool publishTick(const VehicleTick& tick, VehicleRecord rec, double t_tick, const Publishers& pub, Messages* msgs,
+                 Additions* add)
 {
+  logSafetyStops(tick, rec.safety);
   msgs->real_pose.pose.position.x = rec.x;
   msgs->real_pose.pose.position.y = rec.y;
   msgs->real_road.poses.push_back(msgs->real_pose);
@@ -120,6 +161,7 @@ bool publishTick(const VehicleTick& tick, VehicleRecord rec, double t_tick, cons
   rec.log.t_tick = (VehicleWork::processorMicros() - t_tick) / 1000000;
   VehicleCycle::formatLogLine(rec.log, &msgs->log.data);
   pub.vehicle_state.publish(msgs->log);
+  publishAdditions(rec, pub, msgs, add);
 
   if (rec.goal_reached)
   {
@@ -143,6 +185,7 @@ Publishers advertise(ros::NodeHandle& nh)
   pub.predicted = nh.advertise<geometry_msgs::PoseArray>("predicted_trajectory", 10);
   pub.ref_road = nh.advertise<nav_msgs::Path>("/ref_road", 10);
   pub.vehicle_state = nh.advertise<std_msgs::String>("/vehicle_state", 10);
+  pub.record = nh.advertise<tracking_msgs::TickRecord>("/vehicle_record", 10);
   return pub;
 }
 
@@ -167,14 +210,14 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path)
   return planner;
 }
 
-void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs)
+void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions* add)
 {
   ros::Rate rate(tick->config().loop_rate);
   while (ros::ok())
   {
     const double t_tick = VehicleWork::processorMicros();
     ros::spinOnce();
-    if (!publishTick(*tick, tick->step(ros::Time::now().toSec()), t_tick, pub, msgs))
+    if (!publishTick(*tick, tick->step(ros::Time::now().toSec()), t_tick, pub, msgs, add))
     {
       // The stop command was only queued; let it leave before the process ends.
       ros::WallDuration(0.2).sleep();
@@ -184,10 +227,32 @@ void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs)
   }
 }
 
+// The parameters of the additions and the safety stops; each defaults to the
+// built-in value (the stops off).
+bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* config, Additions* add)
+{
+  using node_support::DoubleRange;
+  using node_support::IntRange;
+  node_support::ParamReader params(priv);
+  VehicleWork::SafetyConfig& safety = config->safety;
+  params.read("pose_timeout", &safety.pose_timeout, DoubleRange::atLeast(0.0));
+  params.read("max_track_error", &safety.max_track_error, DoubleRange::atLeast(0.0));
+  params.read("track_error_ticks", &safety.track_error_ticks, IntRange::atLeast(0));
+  params.read("max_unsolved_ticks", &safety.max_unsolved_ticks, IntRange::atLeast(0));
+  params.read("map_frame", &add->map_frame, node_support::StringCheck::NonEmpty);
+  params.read("estimate_frame", &add->estimate_frame, node_support::StringCheck::NonEmpty);
+  params.logChanged();
+  return params.ok();
+}
+
 int runNode(int argc, char** argv)
 {
   ros::init(argc, argv, "controller_nmpc");
   ros::NodeHandle nh("");
+  VehicleWork::VehicleConfig config;
+  Additions add;
+  if (!readParameters(ros::NodeHandle("~"), &config, &add))
+    return 1;
   std::cout << "here" << std::endl;
   Publishers pub = advertise(nh);
   Inputs inputs(nh);
@@ -205,8 +270,9 @@ int runNode(int argc, char** argv)
               << '\n';
   std::cout << "here3" << std::endl;
   std::cout << "Loaded path points:" << std::endl;
-  auto tick = std::make_unique<VehicleTick>(VehicleWork::VehicleConfig{}, std::move(*planner), &std::cout);
+  auto tick = std::make_unique<VehicleTick>(config, std::move(*planner), &std::cout);
   inputs.tick_ = tick.get();
+  add.diagnostics = std::make_unique<VehicleWork::VehicleDiagnostics>(nh, *tick);
 
   ROS_INFO("------------------NMPC control online---------");
   std::cout << "here5" << std::endl;
@@ -214,7 +280,7 @@ int runNode(int argc, char** argv)
   msgs.ref_road = VehicleMessages::referenceRoad(tick->planner().knot_x_, tick->planner().knot_y_, ros::Time::now());
   std::cout << "here202" << std::endl;
   VehicleMessages::drivenPath(ros::Time::now(), &msgs.real_road, &msgs.real_pose);
-  runLoop(tick.get(), pub, &msgs);
+  runLoop(tick.get(), pub, &msgs, &add);
   return 0;
 }
 }  // namespace

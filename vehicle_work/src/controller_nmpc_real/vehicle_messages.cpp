@@ -62,3 +62,46 @@ void predictedTrajectory(const std::vector<VehicleCycle::DrawnPose>& drawn, geom
     out->poses.push_back(planarPose(d.x, d.y, d.yaw));
 }
 }  // namespace VehicleMessages
+
+namespace VehicleMessages
+{
+void tickRecord(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp, tracking_msgs::TickRecord* out)
+{
+  const VehicleCycle::LogRecord& l = rec.log;
+  out->header.stamp = stamp;
+  out->header.frame_id = "map";
+  out->v_y = l.v_y;
+  out->r = l.r;
+  out->v_y_noisy = l.v_y_noisy;
+  out->r_noisy = l.r_noisy;
+  out->state_r = l.state_r;
+  out->state_v_y = l.state_v_y;
+  out->state_v_x = l.state_v_x;
+  out->state_yaw = l.state_yaw;
+  out->state_x = l.state_x;
+  out->state_y = l.state_y;
+  out->steer_deg = l.steer_deg;
+  out->force = l.force;
+  out->reject_count = l.reject_count;
+  out->e_y = l.e_y;
+  out->e_psi = l.e_psi;
+  out->t_tick = l.t_tick;
+  out->t_ref = l.t_ref;
+  out->t_ctrl = l.t_ctrl;
+  out->speed_command = rec.speed_command;
+  out->safety_stop = rec.safety.hold;
+}
+
+geometry_msgs::TransformStamped poseTransform(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp,
+                                              const std::string& map_frame, const std::string& frame)
+{
+  geometry_msgs::TransformStamped t;
+  t.header.stamp = stamp;
+  t.header.frame_id = map_frame;
+  t.child_frame_id = frame;
+  t.transform.translation.x = rec.x;
+  t.transform.translation.y = rec.y;
+  t.transform.rotation = tf::createQuaternionMsgFromYaw(rec.yaw);
+  return t;
+}
+}  // namespace VehicleMessages

@@ -6,11 +6,14 @@
 
 #include <geometry_msgs/PoseArray.h>
 #include <geometry_msgs/PoseStamped.h>
+#include <geometry_msgs/TransformStamped.h>
 #include <nav_msgs/Path.h>
+#include <tracking_msgs/TickRecord.h>
 
 #include <planner_core/pose_stamped.h>
 
 #include "vehicle_cycle.h"
+#include "vehicle_tick.h"
 
 namespace VehicleMessages
 {
@@ -27,4 +30,12 @@ void plannedTrajectory(const std::vector<PathPlanner::PoseStamped>& reference, g
 
 // One pose per drawn predicted pose. No stamp.
 void predictedTrajectory(const std::vector<VehicleCycle::DrawnPose>& drawn, geometry_msgs::PoseArray* out);
+// The typed record of one tick: the 18 figures of the log line by name
+// (rec.log, with its t_tick), the speed command and whether a safety stop
+// holds the car.
+void tickRecord(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp, tracking_msgs::TickRecord* out);
+
+// The pose the tick started from as the transform map_frame -> frame.
+geometry_msgs::TransformStamped poseTransform(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp,
+                                              const std::string& map_frame, const std::string& frame);
 }  // namespace VehicleMessages

@@ -49,6 +49,7 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
   , noise_gen_(config.model_noise_seed)
   , noise_(0.0, config.model_noise_std)
   , goal_(config.goal_distance, config.goal_progress, config.progress_step)
+  , safety_(config.safety)
 {
   planner_.speed_limit_.push_back(config_.v_target);
   const NMPC::Configuration& c = config_.controller;
@@ -95,7 +96,7 @@ void VehicleTick::onSteeringFeedback(double angle_deg, double /*t*/)
   vehicle_steer_angle_ = angle_deg * M_PI / 180.0;
 }
 
-VehicleRecord VehicleTick::step(double /*now_s*/)
+VehicleRecord VehicleTick::step(double now_s)
 {
   const double x = x_, y = y_, yaw = yaw_;
   const Estimate est = estimate(x, y, yaw);
@@ -116,7 +117,8 @@ VehicleRecord VehicleTick::step(double /*now_s*/)
   rec.x = x;
   rec.y = y;
   rec.yaw = yaw;
-  rec.speed_command = config_.v_target;
+  rec.safety = safety_.check(now_s, last_pose_time_, state.e_y, std::isfinite(output.steer));
+  rec.speed_command = rec.safety.hold ? 0.0 : config_.v_target;
   rec.steer_command = steer;
   rec.steer_deg = steer * kRadToDeg;
   rec.solver_code = output.error_code;

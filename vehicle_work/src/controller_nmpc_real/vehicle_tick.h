@@ -20,6 +20,7 @@
 #include <vehicle_work/speed_control.h>
 #include <vehicle_work/vehicle_model.h>
 
+#include "safety_stops.h"
 #include "vehicle_cycle.h"
 
 namespace VehicleWork
@@ -66,19 +67,23 @@ struct VehicleConfig
   // The first steering move's rate bound anchored at the previous command
   // instead of the status node's steering estimate.
   bool anchor_at_previous_command = false;
+  // Speed 0 (steering kept) on a stale pose, far off the track, or without
+  // a finite answer; all off in the built-in profile.
+  SafetyConfig safety;
 };
 
 // What one tick publishes.
 struct VehicleRecord
 {
   double x, y, yaw;        // the pose the tick started from (the driven path)
-  double speed_command;    // m/s, "/desired_status" linear.x
+  double speed_command;    // m/s, "/desired_status" linear.x (0 while a safety stop holds)
   double steer_command;    // rad, after both guards
   double steer_deg;        // "/desired_status" angular.x
   bool steer_corrected;    // the range guard changed the answer (a warning)
   bool goal_reached;       // the run ends: the node sends the stop command
   int solver_code;         // the controller's error code
   VehicleCycle::LogRecord log;  // t_tick left 0: it includes the node's publishing
+  SafetyVerdict safety;         // the safety stops of this tick
 };
 
 // How loading the track went; anything but ok leaves the node without a track.
@@ -121,6 +126,7 @@ public:
   // The node's own model state (what the next tick starts from without a pose).
   const vehicleState& modelState() const { return model_; }
   double lastPoseTime() const { return last_pose_time_; }
+  const SafetyStops& safetyStops() const { return safety_; }
 
 private:
   struct Estimate
@@ -153,6 +159,7 @@ private:
   std::minstd_rand0 noise_gen_;
   std::normal_distribution<double> noise_;
   VehicleCycle::GoalTest goal_;
+  SafetyStops safety_;
 
   // Per-tick buffers, reused so that a tick allocates nothing once warm.
   std::vector<PathPlanner::PoseStamped> reference_;

@@ -3,8 +3,6 @@
 // it became an object (recorded in test/tick_replay/vehicle_builtin.txt).
 #include "vehicle_tick.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,39 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "replay_file.h"
+#include "scratch_directory.h"
 #include "scripted_drive.h"
 
 namespace
 {
 using VehicleWork::VehicleConfig;
 using VehicleWork::VehicleTick;
-
-// loadPath writes two inspection files into the working directory.
-class ScratchDirectory
-{
-public:
-  ScratchDirectory()
-  {
-    char dir[] = "/tmp/vehicle_tick_test_XXXXXX";
-    path_ = mkdtemp(dir) != nullptr ? dir : "";
-    if (getcwd(old_, sizeof old_) == nullptr || path_.empty() || chdir(path_.c_str()) != 0)
-      path_.clear();
-  }
-  ~ScratchDirectory()
-  {
-    if (path_.empty())
-      return;
-    std::remove((path_ + "/cur.txt").c_str());
-    std::remove((path_ + "/xy.txt").c_str());
-    if (chdir(old_) == 0)
-      rmdir(path_.c_str());
-  }
-  bool ok() const { return !path_.empty(); }
-
-private:
-  std::string path_;
-  char old_[4096] = {};
-};
 
 std::vector<double> sums(const std::vector<PathPlanner::PoseStamped>& poses)
 {

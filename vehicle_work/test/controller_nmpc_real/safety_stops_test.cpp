@@ -1,0 +1,156 @@
+// The on-vehicle safety stops at times and inputs the test chooses.
+#include "safety_stops.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using VehicleWork::SafetyConfig;
+using VehicleWork::SafetyStop;
+using VehicleWork::SafetyStops;
+using VehicleWork::SafetyVerdict;
+
+constexpr double kTick = 0.02;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool active(const SafetyVerdict& v, SafetyStop s) { return v.active[static_cast<int>(s)]; }
+bool began(const SafetyVerdict& v, SafetyStop s) { return v.began[static_cast<int>(s)]; }
+bool ended(const SafetyVerdict& v, SafetyStop s) { return v.ended[static_cast<int>(s)]; }
+
+SafetyConfig allOn()
+{
+  SafetyConfig c;
+  c.pose_timeout = 0.2;
+  c.max_track_error = 1.0;
+  c.track_error_ticks = 5;
+  c.max_unsolved_ticks = 5;
+  return c;
+}
+
+TEST(SafetyStops, OffByDefaultWhateverHappens)
+{
+  SafetyStops stops;
+  for (int i = 0; i < 100; ++i)
+  {
+    const SafetyVerdict& v = stops.check(i * kTick, -1.0, 50.0, false);
+    ASSERT_FALSE(v.hold) << "tick " << i;
+  }
+  EXPECT_FALSE(stops.enabled(SafetyStop::pose_timeout));
+  EXPECT_FALSE(stops.enabled(SafetyStop::track_error));
+  EXPECT_FALSE(stops.enabled(SafetyStop::no_answer));
+}
+
+TEST(SafetyStops, PoseTimeoutHoldsUntilThePoseIsBack)
+{
+  SafetyStops stops(allOn());
+  double t = 10.0;
+  for (int i = 0; i < 10; ++i, t += kTick)
+    ASSERT_FALSE(stops.check(t, t - 0.005, 0.1, true).hold);
+  const double last_pose = t - kTick - 0.005;  // the pose source stops
+  int held_after = -1;
+  for (int i = 0; i < 20 && held_after < 0; ++i, t += kTick)
+    if (stops.check(t, last_pose, 0.1, true).hold)
+      held_after = i;
+  const SafetyVerdict& v = stops.verdict();
+  ASSERT_TRUE(active(v, SafetyStop::pose_timeout));
+  EXPECT_TRUE(began(v, SafetyStop::pose_timeout));
+  EXPECT_GE(v.pose_age, 0.2);
+  EXPECT_LE(v.pose_age, 0.2 + kTick);
+  EXPECT_NE(VehicleWork::safetyStopBeganLine(SafetyStop::pose_timeout, v, stops.config()).find("no pose for"),
+            std::string::npos);
+  for (int i = 0; i < 50; ++i, t += kTick)
+  {
+    const SafetyVerdict& held = stops.check(t, last_pose, 0.1, true);
+    ASSERT_TRUE(held.hold);
+    ASSERT_FALSE(began(held, SafetyStop::pose_timeout)) << "begins once";
+  }
+  const SafetyVerdict& back = stops.check(t, t - 0.001, 0.1, true);
+  EXPECT_FALSE(back.hold);
+  EXPECT_TRUE(ended(back, SafetyStop::pose_timeout));
+  EXPECT_EQ(VehicleWork::safetyStopEndedLine(SafetyStop::pose_timeout, back),
+            "Safety stop (pose timeout) over: a pose arrived; resuming");
+}
+
+TEST(SafetyStops, PoseTimeoutCountsFromTheFirstTickWithoutAnyPose)
+{
+  SafetyStops stops(allOn());
+  EXPECT_FALSE(stops.check(3.0, -1.0, 0.0, true).hold);
+  EXPECT_FALSE(stops.check(3.18, -1.0, 0.0, true).hold);
+  EXPECT_TRUE(stops.check(3.2, -1.0, 0.0, true).hold);
+}
+
+TEST(SafetyStops, TrackErrorHoldsAfterMoreThanTheSetTicks)
+{
+  struct Case
+  {
+    const char* what;
+    double e_y;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"1.5 m to the left", 1.5, true},
+      {"1.5 m to the right", -1.5, true},
+      {"distance not a number", kNaN, true},
+      {"exactly at the limit", 1.0, false},
+      {"0.9 m off", -0.9, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    SafetyStops stops(allOn());
+    double t = 0.0;
+    for (int i = 0; i < 5; ++i, t += kTick)
+      ASSERT_FALSE(stops.check(t, t, c.e_y, true).hold) << "tick " << i << ": not more than 5 yet";
+    const SafetyVerdict& sixth = stops.check(t, t, c.e_y, true);
+    EXPECT_EQ(sixth.hold, c.stops);
+    EXPECT_EQ(active(sixth, SafetyStop::track_error), c.stops);
+  }
+  // One tick back within the limit ends it; a single tick off does not start it.
+  SafetyStops stops(allOn());
+  for (int i = 0; i < 6; ++i)
+    stops.check(i * kTick, i * kTick, 1.5, true);
+  ASSERT_TRUE(stops.verdict().hold);
+  const SafetyVerdict& back = stops.check(0.2, 0.2, 0.3, true);
+  EXPECT_FALSE(back.hold);
+  EXPECT_TRUE(ended(back, SafetyStop::track_error));
+  EXPECT_FALSE(stops.check(0.22, 0.22, 1.5, true).hold);
+}
+
+TEST(SafetyStops, NoFiniteAnswerHoldsOnTheSetTickInARow)
+{
+  SafetyStops stops(allOn());
+  double t = 0.0;
+  for (int i = 0; i < 4; ++i, t += kTick)
+    ASSERT_FALSE(stops.check(t, t, 0.0, false).hold);
+  ASSERT_FALSE(stops.check(t, t, 0.0, true).hold) << "a finite answer starts the count again";
+  t += kTick;
+  for (int i = 0; i < 4; ++i, t += kTick)
+    ASSERT_FALSE(stops.check(t, t, 0.0, false).hold);
+  const SafetyVerdict& fifth = stops.check(t, t, 0.0, false);
+  EXPECT_TRUE(fifth.hold);
+  EXPECT_TRUE(began(fifth, SafetyStop::no_answer));
+  EXPECT_EQ(fifth.unsolved_ticks, 5);
+  const SafetyVerdict& back = stops.check(t + kTick, t + kTick, 0.0, true);
+  EXPECT_FALSE(back.hold);
+  EXPECT_TRUE(ended(back, SafetyStop::no_answer));
+  EXPECT_EQ(stops.heldTicks(SafetyStop::no_answer), 1);
+}
+
+TEST(SafetyStops, SpeedStaysZeroWhileAnotherStopHolds)
+{
+  SafetyStops stops(allOn());
+  double t = 0.0;
+  for (int i = 0; i < 12; ++i, t += kTick)
+    stops.check(t, 0.0, 1.5, true);  // no pose since 0.0 and off the track
+  ASSERT_TRUE(active(stops.verdict(), SafetyStop::pose_timeout));
+  ASSERT_TRUE(active(stops.verdict(), SafetyStop::track_error));
+  const SafetyVerdict& pose_back = stops.check(t, t, 1.5, true);
+  EXPECT_TRUE(ended(pose_back, SafetyStop::pose_timeout));
+  EXPECT_TRUE(pose_back.hold);
+  EXPECT_EQ(VehicleWork::safetyStopEndedLine(SafetyStop::pose_timeout, pose_back),
+            "Safety stop (pose timeout) over: a pose arrived, speed stays 0: another stop holds");
+}
+}  // namespace
