@@ -1,5 +1,8 @@
 #include "dynamic_car_node.h"
 
+#include <cmath>
+
+#include <geometry_msgs/Point.h>
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
 #include <std_msgs/Float64.h>
@@ -29,6 +32,8 @@ class DynamicCarNode {
     x_pub_ = nh.advertise<std_msgs::Float32>("/the_x", 10);
     y_pub_ = nh.advertise<std_msgs::Float32>("/the_y", 10);
     yaw_pub_ = nh.advertise<std_msgs::Float32>("/yaw", 10);
+    push_sub_ = nh.subscribe<geometry_msgs::Point>(
+        "sim/push", 10, [this](const geometry_msgs::Point::ConstPtr& m) { onPush(m->x, m->y); });
     if (wiring.float64_commands) {
       subscribeCommands<std_msgs::Float64>(nh);
     } else {
@@ -87,6 +92,16 @@ class DynamicCarNode {
     command_.steer = value;
   }
 
+  // A test moves the car where it stands, as a hand would push it.
+  void onPush(double dx, double dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) > 100.0) {
+      ROS_WARN("ignoring push (%g, %g) on sim/push: not a finite move of at most 100 m", dx, dy);
+      return;
+    }
+    state_.x += dx;
+    state_.y += dy;
+  }
+
   void publish() {
     const PoseOffset n = noise_.sample();
     std_msgs::Float32 x, y, yaw;
@@ -112,7 +127,7 @@ class DynamicCarNode {
   DynamicCarState state_;
   DrivingCommand command_;
   ros::Publisher x_pub_, y_pub_, yaw_pub_;
-  ros::Subscriber speed_sub_, steer_sub_;
+  ros::Subscriber speed_sub_, steer_sub_, push_sub_;
 };
 
 bool readActuatorParams(const ros::NodeHandle& priv, DynamicCarParams* p) {

@@ -8,7 +8,9 @@
 //      per topic). The speed command must be renewed within
 //      ~command_timeout; once it is stale the car brakes to rest (the last
 //      steering command is kept). Until the first speed command the car
-//      stands.
+//      stands. "sim/push" (geometry_msgs/Point, x and y in m, track frame)
+//      moves the car by that much where it stands, for tests that push it
+//      off the track.
 // Out: "/the_x", "/the_y", "/yaw" (std_msgs/Float32, track frame, m and rad,
 //      heading in [-pi, pi)) at ~rate, with ~pose_noise_stddev and
 //      ~yaw_noise_stddev added; the noiseless true state (true_state.h).

@@ -3,7 +3,7 @@
 # Included from the package's CMakeLists.txt when testing is enabled; paths
 # are relative to the package folder.
 find_package(rostest REQUIRED)
-foreach(fault_test vehicle_faults bench_faults bench_faults_pursuit sim_faults)
+foreach(fault_test vehicle_faults vehicle_safety_stops bench_faults bench_faults_pursuit sim_faults)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test/faults/${fault_test}.test)
     add_rostest(test/faults/${fault_test}.test)
   endif()
