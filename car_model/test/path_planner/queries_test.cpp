@@ -133,7 +133,7 @@ TEST(CarFastQueries, NearestPointEqualsTheFullSearchExactly)
 {
   const std::vector<std::vector<geometry_msgs::Point>> tracks{
       selfCheckTrack().waypoints_, sample_tracks::randomWalk(200, 8), sample_tracks::wavyLoop(200, 20.0),
-      sample_tracks::randomWalk(520, 5),  // ten levels of boxes
+      sample_tracks::randomWalk(520, 5),  // eleven levels of boxes
       sample_tracks::straightLine(4), std::vector<geometry_msgs::Point>(5, sample_tracks::point(2, 2))};
   for (std::size_t k = 0; k < tracks.size(); ++k)
   {
