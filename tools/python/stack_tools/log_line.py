@@ -2,7 +2,10 @@
 
 The line is eighteen numbers, each preceded by a comma (so it begins with a
 comma and has no trailing separator). COLUMNS names them in their order;
-`LogLines.column(name)` gives one column of many lines.
+`LogLines.column(name)` gives one column of many lines. The node publishes
+the same figures as a typed record (tracking_msgs/TickRecord on
+"/vehicle_record"); `TickRecords` reads those by field name with the same
+interface.
 """
 import numpy as np
 
@@ -27,6 +30,8 @@ COLUMNS = (
     "t_ctrl",         # controller solve, processor s
 )
 INDEX = {name: i for i, name in enumerate(COLUMNS)}
+# The typed record's field of a column, where its name differs.
+RECORD_FIELD = {"steer_reject_count": "reject_count"}
 
 
 def parse(line):
@@ -65,3 +70,12 @@ class LogLines:
 
     def last(self, name):
         return float(self.rows[-1, INDEX[name]])
+
+
+class TickRecords(LogLines):
+    """Many typed records (tracking_msgs/TickRecord messages, or anything
+    with its fields), read by field name."""
+
+    def __init__(self, records):
+        self.rows = np.array([[float(getattr(rec, RECORD_FIELD.get(name, name))) for name in COLUMNS]
+                              for rec in records], dtype=float).reshape(-1, len(COLUMNS))

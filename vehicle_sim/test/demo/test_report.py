@@ -84,6 +84,7 @@ class RecordedRunReport(unittest.TestCase):
         self.assertEqual(1, self.metrics["non_finite_commands"])
         self.assertAlmostEqual(float(np.max(np.abs(steer))), self.metrics["max_abs_steer_rad"], places=9)
         self.assertEqual(8, self.metrics["steer_reject_count"])
+        self.assertEqual("/vehicle_state", self.metrics["controller_figures_from"])
         times = [0.001 * (1 + k % 10) for k in range(801)]
         self.assertAlmostEqual(1000 * float(np.median(times)), self.metrics["controller_time_median_ms"], places=6)
 
@@ -116,6 +117,33 @@ class RecordedRunReport(unittest.TestCase):
         self.assertIn("the car drove 80 % of the 10.0 m track within 0.5 m of it", self.text)
         self.assertFalse(self.metrics["drove_track"])
         self.assertIn("not finite: 1", self.text)
+
+
+class TypedRecords(unittest.TestCase):
+    """Where the bag holds the on-vehicle node's typed records, the report
+    reads the controller's figures from them by field name."""
+
+    def test_records_are_preferred_to_the_log_line(self):
+        from tracking_msgs.msg import TickRecord
+        out = tempfile.mkdtemp(prefix="demo_records_")
+        self.addCleanup(shutil.rmtree, out, True)
+        bag_path = os.path.join(out, "run.bag")
+        with rosbag.Bag(bag_path, "w") as bag:
+            for k in range(100):
+                t = rospy.Time(10.0 + 0.02 * k)
+                odom = Odometry()
+                odom.pose.pose.position.x = 0.01 * k
+                odom.pose.pose.orientation.w = 1.0
+                bag.write("/sim/true_state", odom, t)
+                bag.write("/vehicle_state", String(log_line(1, 0.001)), t)
+                bag.write("/vehicle_record", TickRecord(reject_count=5, t_ctrl=0.002 + 0.001 * (k % 2),
+                                                        t_tick=0.004), t)
+        metrics, _, _ = compute_metrics(report.read_bag(bag_path, "vehicle"),
+                                        np.array([[float(i), 0.0] for i in range(3)]), "vehicle")
+        self.assertEqual("/vehicle_record", metrics["controller_figures_from"])
+        self.assertEqual(5, metrics["steer_reject_count"])
+        self.assertAlmostEqual(2.5, metrics["controller_time_median_ms"], places=9)
+        self.assertAlmostEqual(4.0, metrics["tick_time_p99_ms"], places=9)
 
 
 class LeavingTheTrack(unittest.TestCase):

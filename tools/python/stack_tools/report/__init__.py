@@ -5,7 +5,8 @@ Figures: whether the controller ended at its goal and, apart from it, the
 share of the track the car drove within 0.5 m of it; RMS and largest
 distance from the track (and when the car first left it); largest steering
 command, commands that were not finite, jump-guard rejections and controller
-time per tick where the controller's log line carries them.
+time per tick where the controller's typed record (by field name) or its
+log line carries them.
 """
 import json
 import os

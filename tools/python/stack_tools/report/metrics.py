@@ -6,7 +6,7 @@ import math
 import numpy as np
 
 from stack_tools import track_geometry as geometry
-from stack_tools.log_line import LogLines
+from stack_tools.log_line import LogLines, TickRecords
 
 # A car further than this from the track has left it; only progress made
 # within it counts as driving the track.
@@ -53,10 +53,17 @@ def _command_figures(rec):
 
 
 def _log_line_figures(rec):
-    lines = LogLines(line for _, line in rec.log_lines)
+    """The controller's own figures, from its typed records by field name
+    where the bag has them, else from its log lines."""
+    lines = TickRecords(msg for _, msg in rec.tick_records)
+    source = "/vehicle_record"
+    if not len(lines):
+        lines = LogLines(line for _, line in rec.log_lines)
+        source = "/vehicle_state"
     if not len(lines):
         return {}
     return {
+        "controller_figures_from": source,
         "steer_reject_count": int(lines.last("steer_reject_count")),
         "controller_time_median_ms": 1000.0 * percentile(lines.column("t_ctrl"), 50),
         "controller_time_p99_ms": 1000.0 * percentile(lines.column("t_ctrl"), 99),

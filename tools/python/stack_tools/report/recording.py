@@ -17,6 +17,7 @@ COMMAND_TOPICS = {
             "accel": ("/cmd_vel", "linear.x")},
 }
 LOG_LINE_TOPIC = "/vehicle_state"
+TICK_RECORD_TOPIC = "/vehicle_record"
 TRUE_STATE_SUFFIX = "sim/true_state"
 
 
@@ -41,6 +42,7 @@ class Recording:
     speed: list = dataclass_field(default_factory=list)
     commands: Dict[str, list] = dataclass_field(default_factory=dict)
     log_lines: List[Tuple[float, str]] = dataclass_field(default_factory=list)
+    tick_records: list = dataclass_field(default_factory=list)  # (t, TickRecord message)
 
     def arrays(self):
         for name in ("t", "x", "y", "yaw", "speed"):
@@ -57,7 +59,7 @@ def read_bag(path, setup):
     t0 = None
     with rosbag.Bag(path) as bag:
         names = set(bag.get_type_and_topic_info().topics)
-        needed = [n for n in names if n.endswith(TRUE_STATE_SUFFIX) or n == LOG_LINE_TOPIC
+        needed = [n for n in names if n.endswith(TRUE_STATE_SUFFIX) or n in (LOG_LINE_TOPIC, TICK_RECORD_TOPIC)
                   or n in {name for name, _ in wanted.values()}]
         for topic, msg, stamp in bag.read_messages(topics=needed):
             t = stamp.to_sec()
@@ -75,10 +77,13 @@ def read_bag(path, setup):
                     rec.commands.setdefault(key, []).append((t, field(msg, fpath)))
             if topic == LOG_LINE_TOPIC:
                 rec.log_lines.append((t, msg.data))
+            elif topic == TICK_RECORD_TOPIC:
+                rec.tick_records.append((t, msg))
     if t0 is None:
         raise ValueError("bag %s holds no true-state message (topic ending in %s)" % (path, TRUE_STATE_SUFFIX))
     for key, series in rec.commands.items():
         rec.commands[key] = [(t - t0, v) for t, v in series]
     rec.log_lines = [(t - t0, line) for t, line in rec.log_lines]
+    rec.tick_records = [(t - t0, msg) for t, msg in rec.tick_records]
     rec.arrays()
     return rec
