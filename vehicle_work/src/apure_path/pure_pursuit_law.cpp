@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "pose_topics.h"
+#include <node_common/pose_topics.h>
 
 namespace PurePursuit
 {

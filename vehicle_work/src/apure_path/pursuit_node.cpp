@@ -16,10 +16,10 @@
 #include <std_msgs/Float32.h>
 #include <visualization_msgs/Marker.h>
 
-#include "bench_record.h"
-#include "bench_record_param.h"
-#include "bench_track.h"
-#include "pose_topics.h"
+#include <node_common/bench_record.h>
+#include <node_common/bench_record_param.h>
+#include <node_common/bench_track.h>
+#include <node_common/pose_topics.h>
 #include "pursuit_messages.h"
 #include "pursuit_tick.h"
 

@@ -10,7 +10,7 @@
 #include <planner_core/pose_stamped.h>
 #include <vehicle_work/path_planner.h>
 
-#include "bench_goal.h"
+#include <node_common/bench_goal.h>
 #include "pure_pursuit_law.h"
 
 namespace VehicleWork

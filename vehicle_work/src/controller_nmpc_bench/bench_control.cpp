@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include <vehicle_work/path_planner_curvature.h>
-#include "pose_topics.h"
+#include <node_common/pose_topics.h>
 
 namespace BenchNmpc
 {

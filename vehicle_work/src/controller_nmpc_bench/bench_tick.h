@@ -16,7 +16,7 @@
 #include <vehicle_work/vehicle_model.h>
 
 #include "bench_control.h"
-#include "bench_goal.h"
+#include <node_common/bench_goal.h>
 
 namespace VehicleWork
 {

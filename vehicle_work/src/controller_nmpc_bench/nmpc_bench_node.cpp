@@ -19,11 +19,11 @@
 #include <std_msgs/String.h>
 #include <tf/transform_datatypes.h>
 
-#include "bench_record.h"
-#include "bench_record_param.h"
+#include <node_common/bench_record.h>
+#include <node_common/bench_record_param.h>
 #include "bench_tick.h"
-#include "bench_track.h"
-#include "pose_topics.h"
+#include <node_common/bench_track.h>
+#include <node_common/pose_topics.h>
 
 #ifndef BENCH_RECORD_DIR
 #define BENCH_RECORD_DIR ""

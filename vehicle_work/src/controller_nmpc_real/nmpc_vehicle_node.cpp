@@ -23,7 +23,7 @@
 
 #include <node_support/params.h>
 
-#include "pose_topics.h"
+#include <node_common/pose_topics.h>
 
 #include "vehicle_diagnostics.h"
 #include "vehicle_messages.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "pose_topics.h"
+#include <node_common/pose_topics.h>
 
 namespace VehicleCycle
 {

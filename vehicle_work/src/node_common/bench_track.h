@@ -11,7 +11,7 @@
 
 #include <vehicle_work/path_planner.h>
 
-#include "bench_track_file.h"
+#include <node_common/bench_track_file.h>
 
 namespace BenchTrack
 {

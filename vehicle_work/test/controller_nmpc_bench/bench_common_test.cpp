@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bench_goal.h"
-#include "bench_record.h"
+#include <node_common/bench_goal.h>
+#include <node_common/bench_record.h>
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "bench_tick.h"
-#include "bench_track_file.h"
+#include <node_common/bench_track_file.h>
 #include "pursuit_tick.h"
 #include "replay_file.h"
 #include "scripted_drive.h"

@@ -1,0 +1,51 @@
+#pragma once
+// The figures of a run, gathered sample by sample.
+
+#include <string>
+#include <vector>
+
+#include <closed_loop/run.h>
+#include <closed_loop/track_measure.h>
+
+namespace closed_loop
+{
+class RunRecorder
+{
+public:
+  RunRecorder(const std::string& track_file, double track_scale, double on_track_distance_m);
+
+  double distance(double x, double y) const { return measure_.nearest(x, y).distance; }
+  // One trace point (its distance is filled in here).
+  void sample(TracePoint p);
+  void controllerTime(double us) { controller_us_.push_back(us); }
+  void nonFinite() { ++run_.figures.non_finite_commands; }
+  void goal(double t)
+  {
+    run_.figures.goal_reached = true;
+    run_.figures.goal_time_s = t;
+  }
+  Run finish(double duration_s);
+
+private:
+  TrackMeasure measure_;
+  double on_track_distance_m_;
+  Run run_;
+  std::vector<double> arc_;
+  std::vector<bool> on_track_;
+  std::vector<double> controller_us_;
+  double sum_d2_ = 0.0;
+};
+
+// Standard output to /dev/null while it lives (when on).
+class QuietStdout
+{
+public:
+  explicit QuietStdout(bool on);
+  ~QuietStdout();
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+  int saved_ = -1;
+};
+}  // namespace closed_loop

@@ -1,0 +1,45 @@
+// The simulator setup driven at simulated time: today's behaviour of the
+// built-in MPC, and the loop's determinism.
+#include <closed_loop/sim_setup.h>
+
+#include <gtest/gtest.h>
+
+#include "run_test_support.h"
+
+namespace
+{
+using namespace closed_loop_test;
+
+// The simulator MPC on racetrack01.txt at 2 m/s: within a few centimetres of
+// the track, deterministic for a seed.
+TEST(SimSetup, FollowsTheRacetrackWithinAFewCentimetres)
+{
+  InScratchDirectory scratch;
+  closed_loop::SimSetup setup;
+  setup.track_file = kRacetrack;
+  setup.limits.max_time_s = 30.0;
+  const closed_loop::Run r = closed_loop::runSimSetup(setup);
+  print("sim", kRacetrack, r);
+  const closed_loop::Figures& f = r.figures;
+  EXPECT_FALSE(f.goal_reached);  // the simulator setup has no goal
+  EXPECT_LT(f.rms_distance_m, 0.02);
+  EXPECT_LT(f.max_distance_m, 0.06);
+  EXPECT_EQ(f.non_finite_commands, 0);
+  // 30 s at about 2 m/s.
+  EXPECT_NEAR(f.share_driven * f.track_length_m, 58.0, 6.0);
+}
+
+TEST(SimSetup, SameSettingsSameRunDifferentNoiseAnotherRun)
+{
+  InScratchDirectory scratch;
+  closed_loop::SimSetup setup;
+  setup.track_file = kRacetrack;
+  setup.limits.max_time_s = 5.0;
+  setup.car.noise.position_stddev = 0.01;
+  setup.car.noise.yaw_stddev = 0.01;
+  const closed_loop::Run first = closed_loop::runSimSetup(setup);
+  EXPECT_TRUE(sameTrace(first, closed_loop::runSimSetup(setup)));
+  setup.car.noise.seed = 9;
+  EXPECT_FALSE(sameTrace(first, closed_loop::runSimSetup(setup)));
+}
+}  // namespace
