@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <closed_loop/quiet_stdout.h>
 #include <closed_loop/run.h>
 #include <closed_loop/track_measure.h>
 
@@ -36,16 +37,4 @@ private:
   double sum_d2_ = 0.0;
 };
 
-// Standard output to /dev/null while it lives (when on).
-class QuietStdout
-{
-public:
-  explicit QuietStdout(bool on);
-  ~QuietStdout();
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-  int saved_ = -1;
-};
 }  // namespace closed_loop

@@ -6,7 +6,7 @@
 namespace VehicleWork
 {
 PursuitTick::PursuitTick(const PursuitConfig& config, PathPlanner::Planner planner)
-  : config_(config), planner_(std::move(planner)), goal_(config.goal_distance, config.goal_progress)
+  : config_(config), planner_(std::move(planner)), goal_(config.goal)
 {
 }
 
@@ -47,7 +47,7 @@ PursuitRecord PursuitTick::step(double /*now_s*/)
   rec.published_from = target_index_;
   rec.target_inside = target_index_ < static_cast<int>(trajectory_.size());
   steer(&rec);
-  rec.goal_distance = BenchGoal::distanceToEnd(x_, y_, planner_.end_x_, planner_.end_y_);
+  rec.goal_distance = NodeCommon::distanceToEnd(x_, y_, planner_.end_x_, planner_.end_y_);
   rec.goal_reached = goal_.reached(rec.goal_distance, planner_.spline_max_t_);
   return rec;
 }
@@ -59,7 +59,7 @@ bool PursuitTick::sampleReference()
                    config_.max_brake_accel, config_.trajectory_poses, &trajectory_);
   if (trajectory_.empty())
     return false;
-  goal_.observe(planner_.nearest_t_);
+  goal_.observe(planner_.nearest_t_, std::fabs(planner_.nearest_error_));
   return true;
 }
 

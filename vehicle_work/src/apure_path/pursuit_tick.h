@@ -10,7 +10,7 @@
 #include <planner_core/pose_stamped.h>
 #include <vehicle_work/path_planner.h>
 
-#include <node_common/bench_goal.h>
+#include <node_common/track_progress.h>
 #include "pure_pursuit_law.h"
 
 namespace VehicleWork
@@ -28,8 +28,9 @@ struct PursuitConfig
   double max_steer = PurePursuit::kMaxSteer;                // rad
   double min_lookahead = PurePursuit::kMinLookahead;        // m
   double reach_distance = PurePursuit::kTargetReachDistance;  // m, the target moves on when this close
-  double goal_distance = BenchGoal::kGoalDistance;          // m
-  double goal_progress = BenchGoal::kProgressFraction;      // of the track's parameter range
+  // The goal test (node_common/track_progress.h): within 0.25 m of the
+  // track's end after 90 % of the track driven on the track.
+  NodeCommon::ProgressConfig goal{0.25, 0.9, 5.0, 0.5};
   double loop_rate = 50.0;        // Hz
   double startup_pause = 0.5;     // s before the track is loaded
   double delivery_pause = 0.3;    // s given to the last messages before the end
@@ -84,7 +85,7 @@ private:
   double x_ = 0.0, y_ = 0.0, yaw_ = 0.0;
   bool got_x_ = false, got_y_ = false, got_yaw_ = false;
   int target_index_ = 0;
-  BenchGoal::GoalWatch goal_;
+  NodeCommon::TrackProgress goal_;
   std::vector<PathPlanner::PoseStamped> trajectory_;
 };
 }  // namespace VehicleWork

@@ -1,12 +1,13 @@
 #include "bench_tick.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
 namespace VehicleWork
 {
 BenchTick::BenchTick(const BenchConfig& config, PathPlanner::Planner planner)
-  : config_(config), planner_(std::move(planner)), goal_(config.goal_distance, config.goal_progress)
+  : config_(config), planner_(std::move(planner)), goal_(config.goal)
 {
   const NMPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
@@ -58,7 +59,7 @@ BenchRecord BenchTick::step(double now_s)
   rec.has_track = true;
   sampleReference(&rec);
   guard(solve(rec), &rec);
-  rec.goal_distance = BenchGoal::distanceToEnd(state_.x, state_.y, planner_.end_x_, planner_.end_y_);
+  rec.goal_distance = NodeCommon::distanceToEnd(state_.x, state_.y, planner_.end_x_, planner_.end_y_);
   rec.goal_reached = goal_.reached(rec.goal_distance, planner_.spline_max_t_);
   return rec;
 }
@@ -93,7 +94,7 @@ void BenchTick::sampleReference(BenchRecord* rec)
   // (positive left of the track direction); the search also tells the goal
   // test how far along the track the car has come.
   planner_.nearestPointOnSpline(state_.x, state_.y, config_.nearest_eps);
-  goal_.observe(planner_.nearest_t_);
+  goal_.observe(planner_.nearest_t_, std::fabs(planner_.nearest_error_));
   rec->e_y = planner_.nearest_error_;
 }
 

@@ -16,7 +16,7 @@
 #include <vehicle_work/vehicle_model.h>
 
 #include "bench_control.h"
-#include <node_common/bench_goal.h>
+#include <node_common/track_progress.h>
 
 namespace VehicleWork
 {
@@ -32,8 +32,9 @@ struct BenchConfig
   int passes = BenchNmpc::kIterations;
   double pass_threshold = BenchNmpc::kThreshold;     // rad
   std::size_t min_path_poses = BenchNmpc::kMinPathPoses;
-  double goal_distance = BenchGoal::kGoalDistance;   // m
-  double goal_progress = BenchGoal::kProgressFraction;  // of the track's parameter range
+  // The goal test (node_common/track_progress.h): within 0.25 m of the
+  // track's end after 90 % of the track driven on the track.
+  NodeCommon::ProgressConfig goal{0.25, 0.9, 5.0, 0.5};
   double nearest_eps = 1e-8;                         // handed to the nearest-point search (not used)
   double loop_rate = 50.0;                           // Hz
   double startup_pause = 0.5;                        // s before the track is loaded
@@ -94,7 +95,7 @@ private:
   bool first_calc_ = true;
   double prev_time_ = 0.0, prev_x_ = 0.0, prev_y_ = 0.0;
   double last_steer_ = 0.0;
-  BenchGoal::GoalWatch goal_;
+  NodeCommon::TrackProgress goal_;
   std::vector<PathPlanner::PoseStamped> reference_;
   std::vector<NMPC::State> predicted_;
 };

@@ -67,18 +67,6 @@ double jumpGuard(double steer, double last_steer, double* reject_count, double l
   return steer;
 }
 
-void GoalTest::observe(double nearest_t)
-{
-  if (std::isfinite(nearest_t) && nearest_t > progress_t_ && nearest_t <= progress_t_ + progress_step_)
-    progress_t_ = nearest_t;
-}
-
-bool GoalTest::reached(double x, double y, double end_x, double end_y, double spline_max_t) const
-{
-  const double dist = std::sqrt((x - end_x) * (x - end_x) + (y - end_y) * (y - end_y));
-  return dist < goal_distance_ && progress_t_ > goal_progress_ * spline_max_t;
-}
-
 double headingError(double yaw, double reference_yaw)
 {
   // Whole turns as often as needed: the pose topics may count turns, and the

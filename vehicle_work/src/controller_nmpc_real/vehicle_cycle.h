@@ -16,9 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxSpeedFeedback = 5.0;     // m/s, feedback above it is abnormal
 constexpr double kSteerRangeLimit = kPi / 2;  // rad, range guard
 constexpr double kSteerJumpLimit = kPi / 3;   // rad, jump guard
-constexpr double kGoalDistance = 1.2;         // m, from the model pose to the track's end
-constexpr double kGoalProgress = 0.9;         // of spline_max_t_, see GoalTest
-constexpr double kProgressStep = 5.0;         // knots, largest advance of the progress in one tick
 
 // Speed feedback: the value when it is a number in [0, max_speed] m/s,
 // otherwise v_target with *abnormal set (a NaN would reach the controller
@@ -50,37 +47,6 @@ double rangeGuard(double steer, double last_steer, bool* corrected, double range
 // Jump guard: an answer beyond +-pi/3 is replaced by last_steer, counted in
 // *reject_count.
 double jumpGuard(double steer, double last_steer, double* reject_count, double limit = kSteerJumpLimit);
-
-// The end of the track counts as reached once the model pose is within
-// 1.2 m of it and the car has come along the track: its progress has passed
-// 90 % of the track's parameter range. Without the second condition a car
-// that has left the track and wanders near its end would end the run as a
-// success.
-//
-// The progress is the nearest-point parameter, followed only while it moves
-// on smoothly: a parameter more than kProgressStep knots ahead of the
-// progress so far is a jump to another part of the track, not progress. On
-// a lap whose end lies near its start, a car that turns back at the start
-// comes near the end at once; the largest parameter seen would count that as
-// the whole lap.
-class GoalTest
-{
-public:
-  GoalTest(double goal_distance = kGoalDistance, double goal_progress = kGoalProgress,
-           double progress_step = kProgressStep)
-      : goal_distance_(goal_distance), goal_progress_(goal_progress), progress_step_(progress_step)
-  {
-  }
-  void observe(double nearest_t);
-  bool reached(double x, double y, double end_x, double end_y, double spline_max_t) const;
-  double progress() const { return progress_t_; }
-
-private:
-  double goal_distance_;
-  double goal_progress_;
-  double progress_step_;
-  double progress_t_ = 0.0;
-};
 
 // Heading error against the first reference pose, brought into [-pi, pi].
 double headingError(double yaw, double reference_yaw);

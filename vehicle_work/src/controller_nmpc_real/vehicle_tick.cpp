@@ -48,7 +48,7 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
   , model_{config.initial_x, config.initial_y, config.v_target, 0.0, config.initial_yaw, 0.0}
   , noise_gen_(config.model_noise_seed)
   , noise_(0.0, config.model_noise_std)
-  , goal_(config.goal_distance, config.goal_progress, config.progress_step)
+  , goal_(config.goal)
   , safety_(config.safety)
 {
   planner_.speed_limit_.push_back(config_.v_target);
@@ -106,7 +106,7 @@ VehicleRecord VehicleTick::step(double now_s)
   const double t_ref_start = processorMicros();
   sampleReference(x, y, yaw, est.motion.v_x, &state);
   const double t_ref_end = processorMicros();
-  goal_.observe(planner_.nearest_t_);
+  goal_.observe(planner_.nearest_t_, std::fabs(planner_.nearest_error_));
 
   const double t_ctrl_start = processorMicros();
   double force = 0.0;
@@ -127,8 +127,8 @@ VehicleRecord VehicleTick::step(double now_s)
                                     steer_reject_count_, state.e_y, state.e_psi, 0.0,
                                     (t_ref_end - t_ref_start) / 1000000, t_ctrl};
 
-  rec.goal_reached =
-      goal_.reached(model_.x, model_.y, planner_.end_x_, planner_.end_y_, planner_.spline_max_t_);
+  rec.goal_reached = goal_.reached(NodeCommon::distanceToEnd(model_.x, model_.y, planner_.end_x_, planner_.end_y_),
+                                   planner_.spline_max_t_);
   if (!rec.goal_reached)
     advance(x, y, yaw, est, steer);
   return rec;

@@ -20,6 +20,8 @@
 #include <vehicle_work/speed_control.h>
 #include <vehicle_work/vehicle_model.h>
 
+#include <node_common/track_progress.h>
+
 #include "safety_stops.h"
 #include "vehicle_cycle.h"
 
@@ -53,9 +55,9 @@ struct VehicleConfig
   double max_speed_feedback = VehicleCycle::kMaxSpeedFeedback;  // m/s
   double steer_range_limit = VehicleCycle::kSteerRangeLimit;    // rad
   double steer_jump_limit = VehicleCycle::kSteerJumpLimit;      // rad
-  double goal_distance = VehicleCycle::kGoalDistance;           // m
-  double goal_progress = VehicleCycle::kGoalProgress;           // of the track's parameter range
-  double progress_step = VehicleCycle::kProgressStep;           // knots
+  // The goal test (node_common/track_progress.h): the model pose within
+  // 1.2 m of the track's end after 90 % of the track driven on the track.
+  NodeCommon::ProgressConfig goal{1.2, 0.9, 5.0, 0.5};
   qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
 
   // Options beyond the built-in rules, all off here (on in the tracking profile).
@@ -158,7 +160,7 @@ private:
   double steer_reject_count_ = 0.0;
   std::minstd_rand0 noise_gen_;
   std::normal_distribution<double> noise_;
-  VehicleCycle::GoalTest goal_;
+  NodeCommon::TrackProgress goal_;
   SafetyStops safety_;
 
   // Per-tick buffers, reused so that a tick allocates nothing once warm.

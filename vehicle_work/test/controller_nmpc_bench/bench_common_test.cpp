@@ -1,4 +1,4 @@
-// The pieces both bench nodes share: goal test and recording file.
+// The recording file both bench nodes write.
 #include <unistd.h>
 
 #include <cmath>
@@ -9,38 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <node_common/bench_goal.h>
 #include <node_common/bench_record.h>
 
 namespace
 {
-TEST(BenchGoal, CountsOnlyAfterProgressAlongTheTrack)
-{
-  const double max_t = 200.0;
-  BenchGoal::GoalWatch goal;
-  // At the start of a track whose end lies near its start.
-  goal.observe(0.0001);
-  EXPECT_FALSE(goal.reached(0.1, max_t));
-  // Half way round: still not.
-  goal.observe(100.0);
-  EXPECT_FALSE(goal.reached(0.1, max_t));
-  // Past 90 % of the track, within 0.25 of its end.
-  goal.observe(185.0);
-  EXPECT_TRUE(goal.reached(0.2499, max_t));
-  EXPECT_FALSE(goal.reached(0.25, max_t));
-  EXPECT_FALSE(goal.reached(std::numeric_limits<double>::quiet_NaN(), max_t));
-  // Progress is kept when the nearest point falls back (a wrap to the start).
-  goal.observe(0.5);
-  goal.observe(std::numeric_limits<double>::quiet_NaN());
-  EXPECT_EQ(goal.progress(), 185.0);
-  EXPECT_TRUE(goal.reached(0.1, max_t));
-}
-
-TEST(BenchGoal, Distance)
-{
-  EXPECT_DOUBLE_EQ(BenchGoal::distanceToEnd(1.0, 2.0, 4.0, 6.0), 5.0);
-}
-
 std::string readAll(const std::string& path)
 {
   std::ifstream in(path);

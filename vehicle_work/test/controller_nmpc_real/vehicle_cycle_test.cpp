@@ -103,33 +103,6 @@ TEST(SteerGuards, RangeThenJump)
   }
 }
 
-TEST(GoalTest, NeedsProgressAlongTheTrack)
-{
-  GoalTest goal;
-  const double end_x = 10.0, end_y = 0.0, max_t = 200.0;
-  EXPECT_FALSE(goal.reached(10.5, 0.0, end_x, end_y, max_t)) << "near the end without progress";
-  // A car that turns back at the start finds its nearest point at the end of
-  // a lap whose end lies near the start: a jump, not progress.
-  goal.observe(0.5);
-  goal.observe(199.0);
-  EXPECT_FALSE(goal.reached(10.5, 0.0, end_x, end_y, max_t));
-  EXPECT_EQ(goal.progress(), 0.5);
-  // Driving along: steps of a few hundredths per tick; a NaN or a step back
-  // changes nothing.
-  for (double t = 0.5; t <= 170.0; t += 0.08)
-    goal.observe(t);
-  goal.observe(kNaN);
-  goal.observe(20.0);
-  EXPECT_NEAR(goal.progress(), 170.0, 0.1);
-  EXPECT_FALSE(goal.reached(10.5, 0.0, end_x, end_y, max_t)) << "85 % of the lap";
-  for (double t = 170.0; t <= 181.0; t += 0.08)
-    goal.observe(t);
-  EXPECT_TRUE(goal.reached(10.5, 0.0, end_x, end_y, max_t));
-  EXPECT_TRUE(goal.reached(10.0, 1.19, end_x, end_y, max_t));
-  EXPECT_FALSE(goal.reached(10.0, 1.2, end_x, end_y, max_t)) << "1.2 m itself is not within";
-  EXPECT_FALSE(goal.reached(kNaN, 0.0, end_x, end_y, max_t));
-}
-
 TEST(HeadingError, IntoMinusPiToPiForHeadingsOfAnyRange)
 {
   EXPECT_NEAR(headingError(3.1, -3.1), 6.2 - 2 * M_PI, 1e-12);

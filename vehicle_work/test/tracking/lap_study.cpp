@@ -70,7 +70,7 @@ VehicleWork::VehicleConfig trackingConfig(double v_target)
   c.passes = 1;
   c.reference_at_model_speed = true;
   c.anchor_at_previous_command = true;
-  c.goal_distance = 0.5;
+  c.goal.goal_distance = 0.5;
   c.solver.verbose = false;
   c.nmpc_options.discretisation = NMPC::Discretisation::kZeroOrderHold;
   c.nmpc_options.linearisation = NMPC::Linearisation::kSteadyCornering;
