@@ -29,6 +29,24 @@ TEST(SimSetup, FollowsTheRacetrackWithinAFewCentimetres)
   EXPECT_NEAR(f.share_driven * f.track_length_m, 58.0, 6.0);
 }
 
+// The same controller on a track of our own in metres (scale 1): a lap of the
+// oval at 2 m/s.
+TEST(SimSetup, FollowsTheOvalWithinAFewCentimetres)
+{
+  InScratchDirectory scratch;
+  closed_loop::SimSetup setup;
+  setup.track_file = kOval;
+  setup.controller.track_scale = 1.0;
+  setup.limits.max_time_s = 12.0;
+  const closed_loop::Run r = closed_loop::runSimSetup(setup);
+  print("sim", kOval, r);
+  const closed_loop::Figures& f = r.figures;
+  EXPECT_LT(f.rms_distance_m, 0.05);
+  EXPECT_LT(f.max_distance_m, 0.15);
+  EXPECT_EQ(f.non_finite_commands, 0);
+  EXPECT_GT(f.share_driven, 0.9);
+}
+
 TEST(SimSetup, SameSettingsSameRunDifferentNoiseAnotherRun)
 {
   InScratchDirectory scratch;

@@ -1,6 +1,7 @@
-// The pure-pursuit node's ends: the goal after one full tick, no goal at the
-// start of a track whose end lies near its start, and a track file that
-// cannot be loaded (see pursuit_goal.test for the three nodes).
+// The pure-pursuit node's ends: the goal once the car has driven the track to
+// its end, no goal at the start of a track whose end lies near its start, and
+// a track file that cannot be loaded (see pursuit_goal.test for the three
+// nodes).
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ TEST(PursuitEnds, TrackThatCannotBeLoadedIsAnErrorAndAFailedExit)
   EXPECT_FALSE(BenchTest::fileExists("pursuit_missing/rec1.txt"));
 }
 
-TEST(PursuitEnds, GoalAfterOneFullTickButNotAtTheStartOfALoop)
+TEST(PursuitEnds, GoalAtTheEndOfTheTrackDrivenButNotAtTheStartOfALoop)
 {
   ASSERT_TRUE(BenchTest::waitFor(
       [] {
@@ -54,19 +55,24 @@ TEST(PursuitEnds, GoalAfterOneFullTickButNotAtTheStartOfALoop)
       30.0));
   EXPECT_EQ(BenchTest::readFile("pursuit_goal/rec1.txt"), "");
 
+  // Along the diagonal from its start to 0.6 m before its end: progress
+  // along the track, driven on it, but not yet within 0.25 m of the end.
+  rig->pose.driveAlong(0.0f, 0.0f, 15.52f, 11.64f, kCarYaw, 4.0);
+  EXPECT_EQ(BenchTest::exitStatus("pursuit_goal"), -1000);
+  const size_t paths_before = rig->paths.from("/pursuit_goal").size();
+  EXPECT_GE(paths_before, 100u);
   BenchTest::spinFor(2.0, [] { rig->pose.publish(kCarX, kCarY, kCarYaw); });
 
   // The node at the end of the diagonal track has ended, with status 0,
-  // after exactly one tick: one path, one marker, one recording line, its
-  // command and then the two zeros.
+  // after one more tick: one more path, the pose recorded, its command and
+  // then the two zeros.
   ASSERT_TRUE(BenchTest::waitFor([] { return BenchTest::exitStatus("pursuit_goal") != -1000; }, 5.0));
   EXPECT_EQ(BenchTest::exitStatus("pursuit_goal"), 0);
-  EXPECT_EQ(rig->paths.from("/pursuit_goal").size(), 1u);
-  EXPECT_EQ(rig->markers.from("/pursuit_goal").size(), 1u);
-  EXPECT_EQ(BenchTest::readLines("pursuit_goal/rec1.txt"), (std::vector<std::string>{"15.92 11.94"}));
-  ASSERT_EQ(rig->goal_steering.size(), 2u);
-  ASSERT_EQ(rig->goal_speed.size(), 2u);
-  EXPECT_EQ(rig->goal_speed.messages()[0].data, 1.0f);
+  EXPECT_LE(rig->paths.from("/pursuit_goal").size(), paths_before + 2);
+  EXPECT_EQ(BenchTest::readLines("pursuit_goal/rec1.txt").back(), "15.92 11.94");
+  ASSERT_GE(rig->goal_speed.size(), 3u);
+  ASSERT_EQ(rig->goal_steering.size(), rig->goal_speed.size());
+  EXPECT_EQ(rig->goal_speed.messages()[rig->goal_speed.size() - 2].data, 1.0f);
   EXPECT_EQ(rig->goal_steering.last().data, 0.0f);
   EXPECT_EQ(rig->goal_speed.last().data, 0.0f);
 

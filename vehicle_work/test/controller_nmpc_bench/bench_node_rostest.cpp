@@ -255,8 +255,13 @@ TEST(BenchNode, NonFiniteSteeringAnswerRepeatsThePreviousCommand)
 
 TEST(BenchNode, GoalStopsTheCarAndEndsTheNodeButNotAtTheStartOfALoop)
 {
-  rig->clear();
+  // Along the diagonal from its start to 0.6 m before its end: progress
+  // along the track, driven on it (the goal needs it), not yet within 0.25 m
+  // of the end.
   sendPath(diagonalPath(19.0, 5, 0.6435));
+  rig->pose.driveAlong(0.0f, 0.0f, 15.52f, 11.64f, 0.6435f, 4.0);
+  EXPECT_EQ(BenchTest::exitStatus("controller_nmpc"), -1000);
+  rig->clear();
   // 0.1 m before the end of the diagonal (and at the start of the loop).
   // Before the node sees the new pose it may still command a tick or two.
   rig->x = 15.92f;

@@ -3,6 +3,7 @@
 // topics, the nodes' log lines from /rosout and the files the nodes leave in
 // the test's ROS_HOME (the working directory of every node of the launch).
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -105,6 +106,18 @@ public:
     publishX(x);
     publishY(y);
     publishYaw(yaw);
+  }
+
+  // A car driving in a straight line from (x0, y0) to (x1, y1) at heading
+  // yaw, over `seconds`, a pose every 20 ms: progress along a track the line
+  // follows (the goal needs it, driven on the track).
+  void driveAlong(float x0, float y0, float x1, float y1, float yaw, double seconds) const
+  {
+    const ros::WallTime start = ros::WallTime::now();
+    spinFor(seconds, [&] {
+      const double f = std::min(1.0, (ros::WallTime::now() - start).toSec() / seconds);
+      publish(static_cast<float>(x0 + f * (x1 - x0)), static_cast<float>(y0 + f * (y1 - y0)), yaw);
+    });
   }
 
 private:

@@ -1,5 +1,7 @@
 // The on-vehicle node driving its own model along test_c.txt, watched over
-// its real topics from the first tick to the goal.
+// its real topics for the first lap. Its model leaves the 0.5 m band around
+// the track for about a tenth of the lap (up to 0.65 m off, before the third
+// bend), so it has not driven the lap on the track and declares no goal.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -42,7 +44,7 @@ void onRealRoad(const nav_msgs::Path::ConstPtr& m)
   ++gRun.real_road_messages;
 }
 
-TEST(VehicleSelfDriving, DrivesAlongTheTrackToTheGoalAndEnds)
+TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
 {
   ros::NodeHandle nh;
   NodeTest::RosoutWatch rosout;
@@ -52,47 +54,48 @@ TEST(VehicleSelfDriving, DrivesAlongTheTrackToTheGoalAndEnds)
   ros::Subscriber road_sub = nh.subscribe("/real_road", 5, onRealRoad);
 
   // The node starts driving half a second after it advertises; what it sent
-  // before this test connected is not seen, the rest is.
-  ASSERT_TRUE(NodeTest::spinUntil([] { return NodeTest::probedExitStatus("self_driving") >= 0; }, 200.0))
-      << "the node did not end by itself";
-  NodeTest::spinFor(1.0);
-  EXPECT_EQ(NodeTest::probedExitStatus("self_driving"), 0);
+  // before this test connected is not seen, the rest is. A lap of the model
+  // takes 44 s; the run is watched a little longer. Before the progress
+  // counted only on the track, the node ended at the goal after the lap.
+  NodeTest::spinFor(50.0);
+  EXPECT_LT(NodeTest::probedExitStatus("self_driving"), 0) << "the node declared a goal";
 
-  ASSERT_GT(gRun.log_lines.size(), 1000u) << "a 29 m lap at 0.6 m/s takes more than 20 s of ticks";
+  ASSERT_GT(gRun.log_lines.size(), 2000u) << "a 29 m lap at 0.6 m/s takes 44 s of ticks";
   EXPECT_EQ(gRun.bad_log_lines, 0);
   ASSERT_FALSE(gRun.commands.empty());
 
   // Every command finite. Without steering feedback the measured angle stays
   // 0, and the first move of every solve lies within max_steer_rate * dt =
-  // 10 degrees of it (0.1 degree allowed for the solver's tolerance).
+  // 10 degrees of it (0.1 degree allowed for the solver's tolerance). No stop
+  // command: every speed is v_target.
   double largest_steer_deg = 0.0;
   for (const auto& c : gRun.commands)
   {
     ASSERT_TRUE(std::isfinite(c.twist.linear.x) && std::isfinite(c.twist.angular.x));
     EXPECT_LE(std::fabs(c.twist.angular.x), 10.1);
     largest_steer_deg = std::max(largest_steer_deg, std::fabs(c.twist.angular.x));
+    EXPECT_EQ(c.twist.linear.x, 0.6);
   }
-  EXPECT_EQ(gRun.commands.back().twist.linear.x, 0.0);
-  EXPECT_EQ(gRun.commands.back().twist.angular.x, 0.0);
-  for (size_t i = 0; i + 1 < gRun.commands.size(); ++i)
-    EXPECT_EQ(gRun.commands[i].twist.linear.x, 0.6) << "command " << i;
 
-  // The driven path against the track file.
+  // The driven path of the first lap (2199 ticks) against the track file.
   const std::vector<NodeTest::Point2> track = NodeTest::readTrack(gTrackFile);
   ASSERT_GT(track.size(), 200u);
+  ASSERT_GT(gRun.last_real_road.poses.size(), 2199u);
   double largest = 0.0, sum2 = 0.0;
-  for (const auto& p : gRun.last_real_road.poses)
+  size_t off_band = 0;
+  const size_t n = 2199;
+  for (size_t i = 0; i < n; ++i)
   {
-    const double d = NodeTest::distanceToTrack(track, p.pose.position.x, p.pose.position.y);
+    const auto& p = gRun.last_real_road.poses[i].pose.position;
+    const double d = NodeTest::distanceToTrack(track, p.x, p.y);
     largest = std::max(largest, d);
     sum2 += d * d;
+    off_band += d > 0.5;
   }
-  const size_t n = gRun.last_real_road.poses.size();
-  ASSERT_GT(n, 1000u);
   const double rms = std::sqrt(sum2 / n);
-  const auto& last = gRun.last_real_road.poses.back().pose.position;
+  const auto& last = gRun.last_real_road.poses[n - 1].pose.position;
   const double to_end = std::hypot(last.x - track.back().x, last.y - track.back().y);
-  EXPECT_LT(to_end, 1.3) << "the run ended away from the track's end";
+  EXPECT_LT(to_end, 1.3) << "the lap ended away from the track's end";
   // The controller samples its reference at the track's speed limit: on a
   // straight that is 30 m/s, so the second reference pose, whose curvature
   // the model's value is taken at, lies 3 m ahead, and the car turns into
@@ -102,10 +105,12 @@ TEST(VehicleSelfDriving, DrivesAlongTheTrackToTheGoalAndEnds)
   // the noise is seeded and nothing else reaches the node; builds of the
   // solver that differ in their rounding moved it by a few centimetres):
   // rms 0.29 to 0.30 m, largest 0.63 to 0.66 m, on the straight before the
-  // third bend. The bound leaves room for such changes and fails a car that
-  // leaves the lap (its bends have 3.7 m radius, its straights lie 7.7 m and
-  // 11 m apart).
+  // third bend, about 230 ticks beyond 0.5 m. The bounds leave room for such
+  // changes and fail a car that leaves the lap (its bends have 3.7 m radius,
+  // its straights lie 7.7 m and 11 m apart).
   EXPECT_LT(largest, 0.8);
+  EXPECT_GT(largest, 0.5);
+  EXPECT_GT(off_band, 100u);
 
   // Warnings: the first tick has no speed (the car stands, no feedback), so
   // the controller has no answer and the previous command goes out once.
