@@ -2,6 +2,8 @@
 // built-in MPC, and the loop's determinism.
 #include <closed_loop/sim_setup.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "run_test_support.h"
@@ -30,12 +32,17 @@ TEST(SimSetup, FollowsTheRacetrackWithinAFewCentimetres)
 }
 
 // The same controller on a track of our own in metres (scale 1): a lap of the
-// oval at 2 m/s.
+// oval at 2 m/s. The simulator's planner reads "x,y" lines.
 TEST(SimSetup, FollowsTheOvalWithinAFewCentimetres)
 {
   InScratchDirectory scratch;
+  {
+    std::ofstream commas("oval_commas.txt");
+    for (const closed_loop::Point& p : closed_loop::readTrackPoints(kOval))
+      commas << p.x << ',' << p.y << '\n';
+  }
   closed_loop::SimSetup setup;
-  setup.track_file = kOval;
+  setup.track_file = "oval_commas.txt";
   setup.controller.track_scale = 1.0;
   setup.limits.max_time_s = 12.0;
   const closed_loop::Run r = closed_loop::runSimSetup(setup);
