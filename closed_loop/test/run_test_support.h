@@ -10,12 +10,21 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace closed_loop_test
 {
 using closed_loop::Run;
+
+// The sanitizer build runs the controllers about twenty times slower: the
+// longest tests drive fewer tracks there.
+#ifdef CLOSED_LOOP_SANITIZER_BUILD
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
 
 inline const std::string kTestC = std::string(VEHICLE_TRACKS) + "/test_c.txt";
 inline const std::string kOval = std::string(TEST_TRACKS) + "/oval.txt";
