@@ -58,7 +58,10 @@ public:
       for (int id : due)
       {
         if (id == car)
-          carTick(now - last_car, now), last_car = now;
+        {
+          carTick(now - last_car, now);
+          last_car = now;
+        }
         else if (id == pursuit && pursuit_running_)
           done = pursuitTick(now) && setup_.pursuit_drives;
         else if (id == nmpc && nmpc_)

@@ -42,7 +42,8 @@ public:
     const int car = schedule.add(0.0, 1.0 / setup_.car.rate_hz);
     const int status = schedule.add(setup_.status.period_s, setup_.status.period_s);
     const int controller = schedule.add(setup_.limits.controller_start_s, 1.0 / setup_.controller.loop_rate);
-    const int watchdog = setup_.relay.command_timeout_s > 0.0 ? schedule.add(0.0, setup_.relay.watchdog_period_s) : -1;
+    const int watchdog =
+        setup_.relay.command_timeout_s > 0.0 ? schedule.add(0.0, setup_.relay.watchdog_period_s) : -1;
     std::vector<int> due;
     double now = 0.0, last_car = 0.0;
     bool done = false;
@@ -50,7 +51,10 @@ public:
       for (int id : due)
       {
         if (id == car)
-          carTick(now - last_car, now), last_car = now;
+        {
+          carTick(now - last_car, now);
+          last_car = now;
+        }
         else if (id == status)
           statusTick(now);
         else if (id == controller)
@@ -83,7 +87,8 @@ private:
   {
     const auto begin = std::chrono::steady_clock::now();
     const VehicleWork::VehicleRecord rec = tick_->step(now);
-    recorder_.controllerTime(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    recorder_.controllerTime(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     if (!std::isfinite(rec.speed_command) || !std::isfinite(rec.steer_deg))
       recorder_.nonFinite();
     relay_.onDesiredStatus(rec.speed_command, rec.steer_deg, now);
