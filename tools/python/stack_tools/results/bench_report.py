@@ -129,7 +129,7 @@ def main(argv):
     for path in others:
         print("bench: %s is no Google Benchmark program, left out" % os.path.basename(path), file=sys.stderr)
     if not programs:
-        print("bench: no bench_* program under %s/devel/lib" % build_dir, file=sys.stderr)
+        print("bench: no perf_* or bench_* program under %s/devel/lib" % build_dir, file=sys.stderr)
         return 1
     rows, failures, contexts = [], [], {}
     for path in programs:
