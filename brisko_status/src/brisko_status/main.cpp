@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <exception>
 
 #include <ros/ros.h>
@@ -24,9 +25,11 @@ bool readConfig(const ros::NodeHandle& priv, brisko_status::StatusConfig* c)
 
 int main(int argc, char** argv)
 {
-  ros::init(argc, argv, "brisko_status");
+  // ROS reports bad names and remappings by exceptions; they end the node
+  // with a message.
   try
   {
+    ros::init(argc, argv, "brisko_status");
     ros::NodeHandle nh("");
     brisko_status::StatusConfig config;
     if (!readConfig(ros::NodeHandle("~"), &config))
@@ -36,7 +39,7 @@ int main(int argc, char** argv)
   }
   catch (const std::exception& e)
   {
-    ROS_FATAL("status node stopped: %s", e.what());
+    std::fprintf(stderr, "brisko_status: %s\n", e.what());
     return 1;
   }
   return 0;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <exception>
 
 #include <ros/ros.h>
@@ -25,9 +26,11 @@ bool readConfig(const ros::NodeHandle& priv, control_deliver::RelayConfig* c)
 
 int main(int argc, char** argv)
 {
-  ros::init(argc, argv, "control_deliver");
+  // ROS reports bad names and remappings by exceptions; they end the node
+  // with a message.
   try
   {
+    ros::init(argc, argv, "control_deliver");
     ros::NodeHandle nh("");
     control_deliver::RelayConfig config;
     if (!readConfig(ros::NodeHandle("~"), &config))
@@ -37,7 +40,7 @@ int main(int argc, char** argv)
   }
   catch (const std::exception& e)
   {
-    ROS_FATAL("relay node stopped: %s", e.what());
+    std::fprintf(stderr, "control_deliver: %s\n", e.what());
     return 1;
   }
   return 0;
