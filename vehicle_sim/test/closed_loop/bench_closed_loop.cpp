@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <diagnostic_msgs/DiagnosticArray.h>
 #include <gtest/gtest.h>
 #include <nav_msgs/Odometry.h>
 #include <nav_msgs/Path.h>
@@ -80,6 +82,16 @@ bool nodeUp(const std::string& name)
   return std::find(nodes.begin(), nodes.end(), name) != nodes.end();
 }
 
+// The latest "ticks" of each controller's "controller" status on /diagnostics.
+std::map<std::string, long> gDiagnosedTicks;
+void diagnosticsCallback(const diagnostic_msgs::DiagnosticArray::ConstPtr& m)
+{
+  for (const auto& s : m->status)
+    for (const auto& kv : s.values)
+      if (kv.key == "ticks")
+        gDiagnosedTicks[s.name] = std::stol(kv.value);
+}
+
 TEST(BenchClosedLoop, DrivesTestC)
 {
   ros::NodeHandle nh;
@@ -103,6 +115,7 @@ TEST(BenchClosedLoop, DrivesTestC)
   BenchTest::NodeLog nmpc_log(nh, kNmpc);
   BenchTest::NodeLog pursuit_log(nh, kPursuit);
   ros::Subscriber path_sub = nh.subscribe("/mpc/path_input", 10, pathCallback);
+  ros::Subscriber diagnostics_sub = nh.subscribe("/diagnostics", 100, diagnosticsCallback);
 
   ASSERT_TRUE(BenchTest::waitFor([] { return gCommanded; }, 30.0)) << "no command reached the bench";
 
@@ -187,6 +200,9 @@ TEST(BenchClosedLoop, DrivesTestC)
   }
   for (float v : gSpeed)
     ASSERT_TRUE(std::isfinite(v));
+  // Each controller that ran says so by name on /diagnostics.
+  for (const std::string node : {std::string(kPursuit), controller})
+    EXPECT_GT(gDiagnosedTicks[node.substr(1) + ": controller"], 10) << node << " has no diagnostics";
 
   // Each node records to a file of its own in ROS_HOME (this test's working
   // folder): the bench NMPC node is not locked out by the pure-pursuit node.

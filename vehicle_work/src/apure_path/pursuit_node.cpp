@@ -16,6 +16,7 @@
 #include <std_msgs/Float32.h>
 #include <visualization_msgs/Marker.h>
 
+#include <node_common/bench_diagnostics.h>
 #include <node_common/bench_record.h>
 #include <node_common/bench_record_param.h>
 #include <node_common/bench_track.h>
@@ -99,7 +100,8 @@ void publishTick(const PursuitTick& tick, const PursuitRecord& rec, const Publis
              rec.yaw);
 }
 
-void runLoop(PursuitTick* tick, const Publishers& pub, BenchRecord::RecordFile* record)
+void runLoop(PursuitTick* tick, const Publishers& pub, BenchRecord::RecordFile* record,
+             BenchDiagnostics::ControllerStatus* diagnostics)
 {
   ros::Rate rate(tick->config().loop_rate);
   while (ros::ok())
@@ -116,6 +118,7 @@ void runLoop(PursuitTick* tick, const Publishers& pub, BenchRecord::RecordFile* 
       continue;
     }
     publishTick(*tick, rec, pub);
+    diagnostics->observe(rec.command != PursuitRecord::Command::not_finite, 0, rec.goal_distance);
     const double elapsed = static_cast<double>(std::clock() - tick_start) / CLOCKS_PER_SEC;
     ROS_INFO("Control loop iteration completed in %f seconds.", elapsed);
     if (rec.goal_reached)
@@ -159,7 +162,8 @@ int runNode(int argc, char** argv)
   BenchRecord::RecordFile record;
   if (!record.open(record_path))
     ROS_WARN("Failed to open recording file.");
-  runLoop(tick.get(), pub, &record);
+  BenchDiagnostics::ControllerStatus diagnostics(nh, config.loop_rate);
+  runLoop(tick.get(), pub, &record, &diagnostics);
   record.close();
   return 0;
 }

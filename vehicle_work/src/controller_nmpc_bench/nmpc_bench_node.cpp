@@ -19,6 +19,7 @@
 #include <std_msgs/String.h>
 #include <tf/transform_datatypes.h>
 
+#include <node_common/bench_diagnostics.h>
 #include <node_common/bench_record.h>
 #include <node_common/bench_record_param.h>
 #include "bench_tick.h"
@@ -124,7 +125,8 @@ bool publishTick(const VehicleWork::BenchRecord& rec, const Publishers& pub)
   return false;
 }
 
-void runLoop(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* record)
+void runLoop(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* record,
+             BenchDiagnostics::ControllerStatus* diagnostics)
 {
   ros::Rate rate(tick->config().loop_rate);
   while (ros::ok())
@@ -140,6 +142,7 @@ void runLoop(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* re
       continue;
     }
     record->writeLine(rec.state.x, rec.state.y);
+    diagnostics->observe(!rec.non_finite, rec.solver_code, rec.goal_distance);
     if (!publishTick(rec, pub))
     {
       ros::WallDuration(tick->config().delivery_pause).sleep();
@@ -182,7 +185,8 @@ int runNode(int argc, char** argv)
   BenchRecord::RecordFile record;
   if (!record.open(record_path))
     ROS_WARN("Failed to open recording file \"%s\"; the car's positions are not recorded.", record_path.c_str());
-  runLoop(tick.get(), pub, &record);
+  BenchDiagnostics::ControllerStatus diagnostics(nh, config.loop_rate);
+  runLoop(tick.get(), pub, &record, &diagnostics);
   record.close();
   return 0;
 }
