@@ -13,6 +13,8 @@
 #include <rosgraph_msgs/Log.h>
 #include <std_msgs/Float32.h>
 
+#include "brisko_status/status_tick.h"
+
 namespace
 {
 std::vector<geometry_msgs::TwistStamped> gSpeed, gAngle;
@@ -185,6 +187,27 @@ TEST_F(StatusNode, FirstTickPublishesZerosAndLogsNothing)
     EXPECT_EQ(gSpeed[i].header.stamp, now_);
   }
   EXPECT_EQ(countLog("VEHICLE_Speed"), 0);
+}
+
+// The launch file loads config/builtin.yaml: it must hold the tick's
+// built-in values, so that loading it changes nothing.
+TEST_F(StatusNode, BuiltinProfileFileHoldsTheBuiltInValues)
+{
+  const brisko_status::StatusConfig builtin;
+  const struct
+  {
+    const char* name;
+    double value;
+  } params[] = {{"wheelbase", builtin.wheelbase},
+                {"min_steer_speed", builtin.min_steer_speed},
+                {"period", builtin.period_s},
+                {"input_stale", builtin.input_stale_s}};
+  for (const auto& p : params)
+  {
+    double loaded = -1.0;
+    ASSERT_TRUE(ros::param::get(std::string("/brisko_status/") + p.name, loaded)) << p.name;
+    EXPECT_EQ(loaded, p.value) << p.name;
+  }
 }
 
 TEST_F(StatusNode, SpeedAndSteeringFromPosesOfOneTick)

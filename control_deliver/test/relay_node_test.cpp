@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control_deliver/relay_tick.h"
 #include "relay_test_support.h"
 
 namespace
@@ -65,6 +66,27 @@ TEST_F(RelayNode, PublishesNothingWithoutInput)
   spinFor(1.5);
   EXPECT_TRUE(seen().speed.empty());
   EXPECT_TRUE(seen().steer.empty());
+}
+
+// The launch file loads config/builtin.yaml: it must hold the tick's
+// built-in values, so that loading it changes nothing.
+TEST_F(RelayNode, BuiltinProfileFileHoldsTheBuiltInValues)
+{
+  const control_deliver::RelayConfig builtin;
+  const struct
+  {
+    const char* name;
+    double value;
+  } params[] = {{"command_timeout", builtin.command_timeout_s},
+                {"watchdog_period", builtin.watchdog_period_s},
+                {"input_stale", builtin.input_stale_s},
+                {"expected_command_rate", builtin.expected_command_rate_hz}};
+  for (const auto& p : params)
+  {
+    double loaded = -1.0;
+    ASSERT_TRUE(ros::param::get(std::string("/control_deliver/") + p.name, loaded)) << p.name;
+    EXPECT_EQ(loaded, p.value) << p.name;
+  }
 }
 
 TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)

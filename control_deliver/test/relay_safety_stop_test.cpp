@@ -122,6 +122,9 @@ double RelaySafetyStop::now_ = 0.0, RelaySafetyStop::last_command_ = 0.0;
 // first stop comes within the timeout of its start.
 TEST_F(RelaySafetyStop, RelayWithoutControllerCommandsSpeedZero)
 {
+  double timeout = 0.0;
+  EXPECT_TRUE(ros::param::get("/control_deliver/command_timeout", timeout));
+  EXPECT_EQ(timeout, kTimeout) << "config/tracking.yaml sets the command timeout";
   EXPECT_GT(awaitStop(), 0.0);
   EXPECT_TRUE(seen().steer.empty());
 }
