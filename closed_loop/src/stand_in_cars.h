@@ -37,6 +37,12 @@ public:
 
   const vehicle_sim::DynamicCarState& state() const { return state_; }
   const vehicle_sim::DrivingCommand& command() const { return command_; }
+  // Moves the car where it stands (the simulator's "sim/push").
+  void push(double dx, double dy)
+  {
+    state_.x += dx;
+    state_.y += dy;
+  }
 
 private:
   vehicle_sim::DynamicCarParams params_;

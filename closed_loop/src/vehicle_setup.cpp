@@ -54,6 +54,7 @@ public:
         {
           carTick(now - last_car, now);
           last_car = now;
+          pushes(now);
         }
         else if (id == status)
           statusTick(now);
@@ -66,9 +67,28 @@ public:
   }
 
 private:
+  static bool within(double now, double from, double until) { return from >= 0.0 && now >= from && now < until; }
+
+  void pushes(double now)
+  {
+    const VehicleFaults& f = setup_.faults;
+    if (f.push_at_s >= 0.0 && !pushed_ && now >= f.push_at_s)
+    {
+      car_.push(f.push_dx, f.push_dy);
+      pushed_ = true;
+    }
+    if (f.push_back_at_s >= 0.0 && pushed_ && !pushed_back_ && now >= f.push_back_at_s)
+    {
+      car_.push(-f.push_dx, -f.push_dy);
+      pushed_back_ = true;
+    }
+  }
+
   void carTick(double dt, double now)
   {
     const PublishedPose p = car_.tick(dt, now);
+    if (within(now, setup_.faults.pose_silent_from_s, setup_.faults.pose_silent_until_s))
+      return;
     status_.onPoseX(p.x, now);
     status_.onPoseY(p.y, now);
     status_.onPoseYaw(p.yaw, now);
@@ -85,6 +105,11 @@ private:
 
   bool controllerTick(double now)
   {
+    if (within(now, setup_.faults.controller_dead_from_s, setup_.faults.controller_dead_until_s))
+    {
+      sample(now);
+      return false;
+    }
     const auto begin = std::chrono::steady_clock::now();
     const VehicleWork::VehicleRecord rec = tick_->step(now);
     recorder_.controllerTime(
@@ -99,9 +124,14 @@ private:
       relayed(relay_.step(now), now);
       recorder_.goal(now);
     }
+    sample(now);
+    return rec.goal_reached;
+  }
+
+  void sample(double now)
+  {
     const vehicle_sim::DynamicCarState& s = car_.state();
     recorder_.sample({now, s.x, s.y, s.yaw, car_.command().speed, car_.command().steer, 0.0});
-    return rec.goal_reached;
   }
 
   void relayed(const control_deliver::RelayRecord& rec, double now)
@@ -121,6 +151,7 @@ private:
   control_deliver::RelayTick relay_;
   DynamicCarSide car_;
   std::unique_ptr<VehicleWork::VehicleTick> tick_;
+  bool pushed_ = false, pushed_back_ = false;
 };
 }  // namespace
 

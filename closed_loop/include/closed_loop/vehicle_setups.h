@@ -15,6 +15,20 @@
 
 namespace closed_loop
 {
+// Faults of the car's setup at simulated times, for the safety stops' tests
+// (a time < 0: not at all). During a fault the trace keeps its samples at the
+// controller's rate.
+struct VehicleFaults
+{
+  // The pose source falls silent (the car drives on, unseen) over [from, until).
+  double pose_silent_from_s = -1.0, pose_silent_until_s = -1.0;
+  // The car is pushed by (push_dx, push_dy) m at push_at_s, and back at push_back_at_s.
+  double push_at_s = -1.0, push_back_at_s = -1.0;
+  double push_dx = 0.0, push_dy = 0.0;
+  // The controller process is gone over [from, until) (it ticks and sends nothing).
+  double controller_dead_from_s = -1.0, controller_dead_until_s = -1.0;
+};
+
 // The car's setup: on-vehicle NMPC, status node (10 Hz), relay, dynamic car.
 // The car starts at the controller's built-in start pose unless car is set.
 struct VehicleSetup
@@ -26,6 +40,7 @@ struct VehicleSetup
   vehicle_sim::DynamicCarParams car_model;
   CarSide car = carAtControllerStart(VehicleWork::VehicleConfig{});
   RunLimits limits;
+  VehicleFaults faults;
 
   static CarSide carAtControllerStart(const VehicleWork::VehicleConfig& c)
   {
