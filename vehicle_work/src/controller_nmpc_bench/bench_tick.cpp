@@ -4,6 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include <controller_nmpc_real/reference_at_speed.h>
+#include <node_common/pose_topics.h>
+
 namespace VehicleWork
 {
 BenchTick::BenchTick(const BenchConfig& config, PathPlanner::Planner planner)
@@ -11,6 +14,8 @@ BenchTick::BenchTick(const BenchConfig& config, PathPlanner::Planner planner)
 {
   const NMPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
+  controller_.setOptions(config_.nmpc_options);
+  controller_.qp_.setSolverSettings(config_.solver);
 }
 
 void BenchTick::onPoseX(double x, double /*t*/)
@@ -78,15 +83,40 @@ void BenchTick::estimate(double now_s)
                                                                    prev_y_, config_.min_estimate_dt);
     state_.v_x = v.v_x;
     state_.v_y = v.v_y;
+    if (config_.body_frame_estimate)
+      toBodyFrame(now_s - prev_time_);
   }
   prev_time_ = now_s;
   prev_x_ = state_.x;
   prev_y_ = state_.y;
+  prev_yaw_ = state_.yaw;
   state_.v_x = BenchNmpc::floorSpeed(state_.v_x, config_.min_speed);
+}
+
+// (v_x, v_y) along the track's axes into the car's frame; r from the
+// heading change over dt (0 without elapsed time, as the velocity).
+void BenchTick::toBodyFrame(double dt)
+{
+  const double c = std::cos(state_.yaw), s = std::sin(state_.yaw);
+  const double forward = c * state_.v_x + s * state_.v_y;
+  const double lateral = -s * state_.v_x + c * state_.v_y;
+  state_.v_x = forward;
+  state_.v_y = lateral;
+  state_.r = dt > config_.min_estimate_dt ? PoseTopics::wrapAngle(state_.yaw - prev_yaw_) / dt : 0.0;
 }
 
 void BenchTick::sampleReference(BenchRecord* rec)
 {
+  if (config_.reference_from_track)
+  {
+    VehicleCycle::referenceAtSpeed(&planner_, state_.x, state_.y, controller_.parameters_.dt, config_.v_target,
+                                   controller_.parameters_.pred_horizon - 1, &reference_, &curvature_);
+    rec->state = state_;
+    rec->e_psi = BenchNmpc::headingError(state_.yaw, reference_.front().yaw);
+    goal_.observe(planner_.nearest_t_, std::fabs(planner_.nearest_error_));
+    rec->e_y = planner_.nearest_error_;
+    return;
+  }
   reference_ = path_;
   rec->state = state_;
   rec->e_psi = BenchNmpc::headingError(state_.yaw, reference_.front().yaw);
@@ -101,7 +131,8 @@ void BenchTick::sampleReference(BenchRecord* rec)
 NMPC::ControlOutput BenchTick::solve(const BenchRecord& rec)
 {
   const NMPC::State state{state_.r, state_.v_y, rec.e_psi, rec.e_y, state_.v_x, last_steer_};
-  const std::vector<double> curvature = BenchNmpc::pathCurvature(reference_);
+  const std::vector<double> curvature =
+      config_.reference_from_track ? curvature_ : BenchNmpc::pathCurvature(reference_);
   // A tick whose controller gives no answer at all leaves NaN here, which the
   // guard treats like a failed solve.
   NMPC::ControlOutput output{0, std::numeric_limits<double>::quiet_NaN()};

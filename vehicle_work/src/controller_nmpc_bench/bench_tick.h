@@ -11,7 +11,9 @@
 
 #include <planner_core/pose_stamped.h>
 #include <vehicle_work/nmpc.h>
+#include <qp_layer/qp_problem.h>
 #include <vehicle_work/nmpc_configuration.h>
+#include <vehicle_work/nmpc_options.h>
 #include <vehicle_work/path_planner.h>
 #include <vehicle_work/vehicle_model.h>
 
@@ -39,6 +41,19 @@ struct BenchConfig
   double loop_rate = 50.0;                           // Hz
   double startup_pause = 0.5;                        // s before the track is loaded
   double delivery_pause = 0.3;                       // s given to the last commands before the end
+  qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
+
+  // Options beyond the built-in rules, all off here (on in the tracking profile).
+  NMPC::Options nmpc_options;
+  // The reference sampled from the loaded track, pred_horizon - 1 poses
+  // v_target*dt apart from the car's nearest point with the spline's
+  // curvature (reference_at_speed.h), instead of the received path (which
+  // still has to arrive before the tick controls).
+  bool reference_from_track = false;
+  // The car's velocity in its own frame (speed along the heading, lateral
+  // velocity) and the yaw rate from the heading change, instead of the
+  // track-frame position differences and no yaw rate.
+  bool body_frame_estimate = false;
 };
 
 // What one tick publishes.
@@ -81,6 +96,7 @@ public:
 
 private:
   void estimate(double now_s);
+  void toBodyFrame(double dt);
   void sampleReference(BenchRecord* rec);
   NMPC::ControlOutput solve(const BenchRecord& rec);
   void guard(const NMPC::ControlOutput& output, BenchRecord* rec);
@@ -97,6 +113,8 @@ private:
   double last_steer_ = 0.0;
   NodeCommon::TrackProgress goal_;
   std::vector<PathPlanner::PoseStamped> reference_;
+  std::vector<double> curvature_;  // with reference_from_track
   std::vector<NMPC::State> predicted_;
+  double prev_yaw_ = 0.0;
 };
 }  // namespace VehicleWork

@@ -22,6 +22,9 @@
 #include <node_common/bench_diagnostics.h>
 #include <node_common/bench_record.h>
 #include <node_common/bench_record_param.h>
+#include <node_support/params.h>
+
+#include "bench_params.h"
 #include "bench_tick.h"
 #include <node_common/bench_track.h>
 #include <node_common/pose_topics.h>
@@ -152,12 +155,28 @@ void runLoop(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* re
   }
 }
 
+// Every private parameter but the files (bench_params.h); false after an
+// error naming each refused one.
+bool readParameters(VehicleWork::BenchConfig* config)
+{
+  node_support::ParamReader params(ros::NodeHandle("~"));
+  VehicleWork::visitBenchParams(config, [&params](const char* name, auto* field, const auto&... check) {
+    params.read(name, field, check...);
+  });
+  if (!params.ok())
+    return false;
+  params.logChanged();
+  return true;
+}
+
 int runNode(int argc, char** argv)
 {
   ros::init(argc, argv, "controller_nmpc");
-  ros::NodeHandle nh;
+  ros::NodeHandle nh;  // first: the node ends when its last handle goes
   ROS_INFO("Starting controller_nmpc node ...");
-  const VehicleWork::BenchConfig config;
+  VehicleWork::BenchConfig config;
+  if (!readParameters(&config))
+    return 1;
 
   Publishers pub;
   pub.steer = nh.advertise<std_msgs::Float32>("/steering_angle", 10);

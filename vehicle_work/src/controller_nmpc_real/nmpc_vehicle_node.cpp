@@ -27,7 +27,9 @@
 
 #include "vehicle_diagnostics.h"
 #include "vehicle_messages.h"
+#include "vehicle_params.h"
 #include "vehicle_tick.h"
+#include "vehicle_tuning_server.h"
 
 #ifndef VEHICLE_WORK_TRACK_DIR
 #define VEHICLE_WORK_TRACK_DIR ""
@@ -212,6 +214,7 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path)
 
 void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions* add)
 {
+  VehicleWork::TuningServer tuning(tick);
   ros::Rate rate(tick->config().loop_rate);
   while (ros::ok())
   {
@@ -227,22 +230,23 @@ void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions
   }
 }
 
-// The parameters of the additions and the safety stops; each defaults to the
-// built-in value (the stops off).
-bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* config, Additions* add)
+// Every private parameter: the tick's with the safety stops
+// (vehicle_params.h), the track file and the additions' frames; each
+// defaults to the built-in value (the stops off). False after an error naming each refused one.
+bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* config, Additions* add,
+                    std::string* track)
 {
-  using node_support::DoubleRange;
-  using node_support::IntRange;
   node_support::ParamReader params(priv);
-  VehicleWork::SafetyConfig& safety = config->safety;
-  params.read("pose_timeout", &safety.pose_timeout, DoubleRange::atLeast(0.0));
-  params.read("max_track_error", &safety.max_track_error, DoubleRange::atLeast(0.0));
-  params.read("track_error_ticks", &safety.track_error_ticks, IntRange::atLeast(0));
-  params.read("max_unsolved_ticks", &safety.max_unsolved_ticks, IntRange::atLeast(0));
+  params.read("track_filename", track, node_support::StringCheck::NonEmpty);
+  VehicleWork::visitVehicleParams(config, [&params](const char* name, auto* field, const auto&... check) {
+    params.read(name, field, check...);
+  });
   params.read("map_frame", &add->map_frame, node_support::StringCheck::NonEmpty);
   params.read("estimate_frame", &add->estimate_frame, node_support::StringCheck::NonEmpty);
+  if (!params.ok())
+    return false;
   params.logChanged();
-  return params.ok();
+  return true;
 }
 
 int runNode(int argc, char** argv)
@@ -251,7 +255,8 @@ int runNode(int argc, char** argv)
   ros::NodeHandle nh("");
   VehicleWork::VehicleConfig config;
   Additions add;
-  if (!readParameters(ros::NodeHandle("~"), &config, &add))
+  std::string path = trackFile();
+  if (!readParameters(ros::NodeHandle("~"), &config, &add, &path))
     return 1;
   std::cout << "here" << std::endl;
   Publishers pub = advertise(nh);
@@ -261,7 +266,6 @@ int runNode(int argc, char** argv)
 
   ros::Duration(0.5).sleep();
 
-  const std::string path = trackFile();
   std::unique_ptr<PathPlanner::Planner> planner = loadTrack(path);
   if (!planner)
     return 1;

@@ -134,6 +134,40 @@ VehicleRecord VehicleTick::step(double now_s)
   return rec;
 }
 
+namespace
+{
+bool validTuning(const VehicleTuning& t)
+{
+  const double weights[] = {t.weights.w_yaw_rate,     t.weights.w_lateral_velocity, t.weights.w_heading_error,
+                            t.weights.w_lateral_error, t.weights.w_steer,            t.weights.w_heading_slack,
+                            t.weights.w_lateral_slack, t.w_steer_change};
+  for (double w : weights)
+    if (!(std::isfinite(w) && w >= 0.0))
+      return false;
+  return std::isfinite(t.v_target) && t.v_target > 0.0 && std::isfinite(t.dt) && t.dt > 0.0;
+}
+}  // namespace
+
+bool VehicleTick::retune(const VehicleTuning& tuning)
+{
+  if (!validTuning(tuning))
+    return false;
+  config_.controller.weights = tuning.weights;
+  config_.nmpc_options.w_steer_change = tuning.w_steer_change;
+  config_.v_target = tuning.v_target;
+  config_.controller.parameters.dt = tuning.dt;
+  controller_.weights_ = tuning.weights;
+  controller_.options_.w_steer_change = tuning.w_steer_change;
+  controller_.parameters_.dt = tuning.dt;
+  return true;
+}
+
+VehicleTuning VehicleTick::tuning() const
+{
+  return {config_.controller.weights, config_.nmpc_options.w_steer_change, config_.v_target,
+          config_.controller.parameters.dt};
+}
+
 VehicleTick::Estimate VehicleTick::estimate(double x, double y, double yaw)
 {
   Estimate est{};

@@ -74,6 +74,16 @@ struct VehicleConfig
   SafetyConfig safety;
 };
 
+// What a user may change while the node runs (dynamic_reconfigure): the
+// cost weights, the reference speed and the look-ahead step.
+struct VehicleTuning
+{
+  NMPC::CostFunctionWeights weights;
+  double w_steer_change;  // with steer_change_cost on
+  double v_target;        // m/s, > 0
+  double dt;              // s, > 0: the controller's step (reference spacing)
+};
+
 // What one tick publishes.
 struct VehicleRecord
 {
@@ -119,6 +129,12 @@ public:
   void onSteeringFeedback(double angle_deg, double t);
 
   VehicleRecord step(double now_s);
+
+  // Takes new tuning values for the following steps (call between steps).
+  // False, changing nothing, when a weight is negative or not finite, or
+  // v_target or dt is not a positive finite number.
+  bool retune(const VehicleTuning& tuning);
+  VehicleTuning tuning() const;
 
   const VehicleConfig& config() const { return config_; }
   const PathPlanner::Planner& planner() const { return planner_; }

@@ -22,3 +22,6 @@ bench_add_rostest(vehicle_additions_rostest test/controller_nmpc_real/vehicle_ad
                   ${real_test_dir}/vehicle_additions_rostest.cpp)
 target_include_directories(vehicle_additions_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
 add_dependencies(vehicle_additions_rostest nmpc_vehicle_node ${catkin_EXPORTED_TARGETS})
+
+# Runtime tuning through dynamic_reconfigure (a Python test node).
+add_rostest(${real_test_dir}/vehicle_tuning.test DEPENDENCIES nmpc_vehicle_node)

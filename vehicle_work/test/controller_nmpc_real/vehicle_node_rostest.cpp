@@ -30,6 +30,7 @@ extern char** environ;
 namespace
 {
 std::string gTrackFile;
+std::string gPackagePath;  // the test's own ROS_PACKAGE_PATH
 
 template <class M>
 struct Latest
@@ -176,7 +177,8 @@ TEST_F(VehicleNode, AbnormalSpeedFeedbackIsWarnedAndReplaced)
   }
 }
 
-int runNode(const std::string& package_path, std::string* err);
+int runNode(const std::string& package_path, std::string* err, const std::vector<std::string>& args = {},
+            const std::string& name = "controller_nmpc_without_track");
 
 // Runs the node program with a package path whose vehicle_work holds
 // `track` as tracks/test_c.txt (no file when track is null); returns its exit
@@ -206,8 +208,12 @@ int runWithTrack(const char* track, std::string* err)
 }
 
 // The node program with ROS_PACKAGE_PATH = package_path, under another node
-// name than the one the launch file started.
-int runNode(const std::string& package_path, std::string* err)
+// name than the one the launch file started, with the extra command-line
+// arguments args; *err collects its standard error and standard output.
+// Private parameters given as arguments stay on the parameter server: a run
+// that sets some takes a name of its own.
+int runNode(const std::string& package_path, std::string* err, const std::vector<std::string>& args,
+            const std::string& name)
 {
 
   std::vector<std::string> env_strings;
@@ -220,8 +226,12 @@ int runNode(const std::string& package_path, std::string* err)
     envp.push_back(&s[0]);
   envp.push_back(nullptr);
   std::string prog = NMPC_VEHICLE_NODE_BINARY;
-  std::string rename = "__name:=controller_nmpc_without_track";
-  char* argv[] = {&prog[0], &rename[0], nullptr};
+  std::string rename = "__name:=" + name;
+  std::vector<std::string> arg_strings = args;
+  std::vector<char*> argv{&prog[0], &rename[0]};
+  for (auto& a : arg_strings)
+    argv.push_back(&a[0]);
+  argv.push_back(nullptr);
 
   int pipe_fd[2];
   if (pipe(pipe_fd) != 0)
@@ -229,9 +239,10 @@ int runNode(const std::string& package_path, std::string* err)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
   pid_t pid;
-  const int spawned = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fd[1]);
   if (spawned != 0)
@@ -295,6 +306,42 @@ TEST(VehicleNodeWithoutTrack, SaysWhyAndExitsNonZero)
       EXPECT_EQ(err.find("Cannot read"), std::string::npos) << "the file was read: " << err;
   }
 }
+// A refused parameter ends the node before anything else, naming it.
+TEST(VehicleNodeParameters, RefusedValueEndsTheNodeNamingTheParameter)
+{
+  struct Case
+  {
+    const char* arg;
+    const char* name;
+  } cases[] = {{"_pred_horizon:=0", "pred_horizon"},
+               {"_dt:=abc", "dt"},
+               {"_w_steer:=-1.0", "w_steer"},
+               {"_zero_order_hold:=1", "zero_order_hold"},
+               {"_track_filename:=''", "track_filename"}};
+  int run = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.arg);
+    std::string out;
+    const std::string node = "controller_nmpc_bad_parameter_" + std::to_string(run++);
+    EXPECT_EQ(runNode(gPackagePath, &out, {c.arg}, node), 1) << out;
+    EXPECT_NE(out.find(node + "/" + c.name), std::string::npos) << out;
+  }
+}
+
+// The parameters away from their defaults are logged once at start, and
+// track_filename replaces the built-in track.
+TEST(VehicleNodeParameters, ChangedParametersAreLoggedAndTheTrackFileIsUsed)
+{
+  std::string out;
+  EXPECT_EQ(runNode(gPackagePath, &out, {"_w_steer:=50.0", "_track_filename:=/nonexistent/track.txt"},
+                    "controller_nmpc_changed_parameters"),
+            1)
+      << out;
+  EXPECT_NE(out.find("parameters not at their defaults:"), std::string::npos) << out;
+  EXPECT_NE(out.find("w_steer = 50 (default 5000)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot read track file /nonexistent/track.txt"), std::string::npos) << out;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -303,5 +350,7 @@ int main(int argc, char** argv)
   ros::init(argc, argv, "vehicle_node_test");
   if (argc > 1)
     gTrackFile = argv[1];
+  if (const char* path = std::getenv("ROS_PACKAGE_PATH"))
+    gPackagePath = path;
   return RUN_ALL_TESTS();
 }

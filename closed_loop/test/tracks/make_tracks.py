@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""Generate the closed-loop test tracks (points 0.1 m apart, under 200 points
+"""Generate the tracking profile's closed-loop test tracks (points 0.1 m apart, under 200 points
 so the planner keeps every one):
 
   lap_1m_bends.txt  a counter-clockwise stadium lap, 3 m straights joined by
                     half circles of 1 m radius, ending 0.5 m short of its start;
-  s_curve.txt       a straight, a left arc and a right arc of 1.2 m radius
+  s_curve_1m2.txt   a straight, a left arc and a right arc of 1.2 m radius
                     (90 degrees each), a straight;
-  hairpin.txt       a straight, a 180-degree turn of 0.8 m radius, a straight
+  hairpin_0m8.txt   a straight, a 180-degree turn of 0.8 m radius, a straight
                     back (the car's tightest turn at full steering is 0.46 m).
 """
 
@@ -44,8 +44,8 @@ def walk(pieces):
 
 TRACKS = {
     'lap_1m_bends.txt': [('line', 3.0), ('arc', 1.0, math.pi), ('line', 3.0), ('arc', 1.0, math.pi)],
-    's_curve.txt': [('line', 2.0), ('arc', 1.2, math.pi / 2), ('arc', 1.2, -math.pi / 2), ('line', 2.0)],
-    'hairpin.txt': [('line', 3.0), ('arc', 0.8, math.pi), ('line', 3.0)],
+    's_curve_1m2.txt': [('line', 2.0), ('arc', 1.2, math.pi / 2), ('arc', 1.2, -math.pi / 2), ('line', 2.0)],
+    'hairpin_0m8.txt': [('line', 3.0), ('arc', 0.8, math.pi), ('line', 3.0)],
 }
 
 if __name__ == '__main__':

@@ -1,0 +1,164 @@
+// The tracking profiles (vehicle_work/config/*/tracking.yaml, read as the
+// nodes read their private parameters) in closed loop at simulated time,
+// with the built-in model noise and 0.01 m / 0.01 rad of pose noise; figures
+// from the car's true state.
+#include <closed_loop/vehicle_setups.h>
+
+#include "run_test_support.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <controller_nmpc_bench/bench_params.h>
+#include <controller_nmpc_real/vehicle_params.h>
+#include <profile/profile_file.h>
+
+namespace
+{
+using namespace closed_loop_test;
+
+const std::string kConfig = std::string(VEHICLE_WORK_CONFIG);
+
+template <class Config, class VisitAll>
+Config fromProfile(const std::string& file, VisitAll visit_all)
+{
+  Config config;
+  ProfileFile::Entries entries;
+  std::string error;
+  if (!ProfileFile::read(file, &entries, &error) || !ProfileFile::apply(entries, visit_all(&config), &error))
+    throw std::runtime_error(error);
+  return config;
+}
+
+VehicleWork::VehicleConfig vehicleTracking()
+{
+  return fromProfile<VehicleWork::VehicleConfig>(kConfig + "/nmpc_vehicle_node/tracking.yaml", [](auto* c) {
+    return [c](auto&& visit) { VehicleWork::visitVehicleParams(c, visit); };
+  });
+}
+
+VehicleWork::BenchConfig benchTracking()
+{
+  return fromProfile<VehicleWork::BenchConfig>(kConfig + "/nmpc_bench_node/tracking.yaml", [](auto* c) {
+    return [c](auto&& visit) { VehicleWork::visitBenchParams(c, visit); };
+  });
+}
+
+vehicle_sim::PoseNoiseParams poseNoise()
+{
+  vehicle_sim::PoseNoiseParams n;
+  n.position_stddev = 0.01;
+  n.yaw_stddev = 0.01;
+  n.seed = 1;
+  return n;
+}
+
+// The car's setup with the tracking profile at `speed`, the car and the
+// controller starting at the track's first point, heading along it.
+closed_loop::Run driveVehicle(const std::string& track, double speed)
+{
+  closed_loop::VehicleSetup setup;
+  setup.track_file = track;
+  setup.controller = vehicleTracking();
+  setup.controller.v_target = speed;
+  setup.car = carAtStart(track, 50.0);
+  setup.car.noise = poseNoise();
+  setup.controller.initial_x = setup.car.x;
+  setup.controller.initial_y = setup.car.y;
+  setup.controller.initial_yaw = setup.car.yaw;
+  setup.limits.on_track_distance_m = 0.3;
+  return closed_loop::runVehicleSetup(setup);
+}
+
+closed_loop::Run driveBench(const std::string& track, bool pursuit_drives)
+{
+  closed_loop::BenchSetup setup;
+  setup.track_file = track;
+  setup.pursuit_drives = pursuit_drives;
+  if (!pursuit_drives)
+    setup.nmpc = benchTracking();
+  setup.car = carAtStart(track, 50.0);
+  setup.car.noise = poseNoise();
+  setup.limits.on_track_distance_m = 0.3;
+  return closed_loop::runBenchSetup(setup);
+}
+
+const std::string kLap = std::string(TEST_TRACKS) + "/lap_1m_bends.txt";
+const std::string kSBends = std::string(TEST_TRACKS) + "/s_curve_1m2.txt";
+const std::string kHairpin = std::string(TEST_TRACKS) + "/hairpin_0m8.txt";
+
+struct Lap
+{
+  std::string track;
+  double speed;
+};
+
+class TrackingVehicle : public testing::TestWithParam<Lap>
+{
+};
+
+// The goal after at least 90 % of the track driven within 0.3 m; within
+// 1 cm RMS and 3 cm at most at 0.6 m/s, 2 cm RMS at any speed; never a
+// command that is not finite.
+TEST_P(TrackingVehicle, ReachesTheGoalOnTheTrack)
+{
+  InScratchDirectory scratch;
+  const Lap lap = GetParam();
+  const closed_loop::Run r = driveVehicle(lap.track, lap.speed);
+  print(("tracking vehicle " + std::to_string(lap.speed)).c_str(), lap.track, r);
+  const closed_loop::Figures& f = r.figures;
+  EXPECT_TRUE(f.goal_reached);
+  EXPECT_GE(f.share_driven, 0.9);
+  EXPECT_EQ(f.non_finite_commands, 0);
+  if (lap.speed <= 0.6)
+  {
+    EXPECT_LE(f.rms_distance_m, 0.01);
+    EXPECT_LE(f.max_distance_m, 0.03);
+  }
+  EXPECT_LE(f.rms_distance_m, 0.02);
+}
+
+std::vector<Lap> laps()
+{
+  if (kSanitizerBuild)
+    return {{kLap, 0.6}, {kHairpin, 1.5}};
+  std::vector<Lap> all;
+  for (const std::string& track : {kTestC, kLap, kSBends, kHairpin})
+    for (double speed : {0.6, 1.0, 1.5})
+      all.push_back({track, speed});
+  return all;
+}
+
+std::string lapName(const testing::TestParamInfo<Lap>& info)
+{
+  std::string name = info.param.track.substr(info.param.track.rfind('/') + 1);
+  name = name.substr(0, name.find('.'));
+  return name + "_at_" + std::to_string(static_cast<int>(info.param.speed * 10 + 0.5)) + "dm_s";
+}
+
+INSTANTIATE_TEST_SUITE_P(TracksAndSpeeds, TrackingVehicle, testing::ValuesIn(laps()), lapName);
+
+// The bench with the tracking profile: at most a third of pure pursuit's RMS
+// on the same track and bench.
+TEST(TrackingBench, AThirdOfPurePursuitsRms)
+{
+  InScratchDirectory scratch;
+  const std::vector<std::string> tracks =
+      kSanitizerBuild ? std::vector<std::string>{kLap} : std::vector<std::string>{kTestC, kLap, kSBends, kHairpin};
+  for (const std::string& track : tracks)
+  {
+    SCOPED_TRACE(track);
+    const closed_loop::Run nmpc = driveBench(track, false);
+    const closed_loop::Run pursuit = driveBench(track, true);
+    print("tracking bench", track, nmpc);
+    print("pursuit bench", track, pursuit);
+    EXPECT_TRUE(nmpc.figures.goal_reached);
+    EXPECT_GE(nmpc.figures.share_driven, 0.9);
+    EXPECT_EQ(nmpc.figures.non_finite_commands, 0);
+    EXPECT_LE(nmpc.figures.rms_distance_m, pursuit.figures.rms_distance_m / 3.0);
+  }
+}
+}  // namespace

@@ -1,0 +1,92 @@
+// The on-vehicle tick with the tracking profile (config/nmpc_vehicle_node/
+// tracking.yaml, as the node reads it; solver verbose off) on test_c.txt at
+// 0.6, 1.0 and 1.5 m/s, driving on its own model (no pose source), lap after
+// lap. Reported: the controller's time per tick (the log line's figure,
+// processor clock) and the whole step's wall time, median and p99.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qp_layer/controller_common.h>
+
+#include "profile_file.h"
+#include "vehicle_params.h"
+#include "vehicle_tick.h"
+
+namespace
+{
+bool trackingConfig(double v_target, VehicleWork::VehicleConfig* config, std::string* error)
+{
+  ProfileFile::Entries entries;
+  if (!ProfileFile::read(PROFILE_FILE, &entries, error))
+    return false;
+  if (!ProfileFile::apply(entries, [config](auto&& visit) { VehicleWork::visitVehicleParams(config, visit); }, error))
+    return false;
+  config->v_target = v_target;
+  return true;
+}
+
+void BM_TrackingTick_TestC(benchmark::State& bench)
+{
+  char scratch[] = "/tmp/perf_tracking_tick_XXXXXX";  // loadPath writes cur.txt and xy.txt here
+  if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0)
+  {
+    bench.SkipWithError("no scratch directory");
+    return;
+  }
+  ControllerCommon::SilencedStdout silence;
+  VehicleWork::VehicleConfig config;
+  std::string error;
+  PathPlanner::Planner track;
+  if (!trackingConfig(bench.range(0) / 10.0, &config, &error) ||
+      VehicleWork::loadVehicleTrack(TRACK_FILE, &track) != VehicleWork::TrackLoad::ok)
+  {
+    bench.SkipWithError(error.empty() ? "track file not loaded" : error.c_str());
+    return;
+  }
+  auto tick = std::make_unique<VehicleWork::VehicleTick>(config, track);
+  std::vector<double> ctrl_us, step_us;
+  ctrl_us.reserve(100000);
+  step_us.reserve(100000);
+  int laps = 0, non_finite = 0;
+  double t = 0.0;
+  for (auto _ : bench)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    const VehicleWork::VehicleRecord rec = tick->step(t);
+    const auto end = std::chrono::steady_clock::now();
+    t += config.tick_dt;
+    step_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    ctrl_us.push_back(rec.log.t_ctrl * 1e6);
+    non_finite += std::isfinite(rec.steer_command) ? 0 : 1;
+    if (rec.goal_reached)
+    {
+      ++laps;
+      tick = std::make_unique<VehicleWork::VehicleTick>(config, track);
+    }
+  }
+  std::remove("cur.txt");
+  std::remove("xy.txt");
+  rmdir(scratch);
+  bench.counters["median_us"] = ControllerCommon::percentile(ctrl_us, 50.0);
+  bench.counters["p99_us"] = ControllerCommon::percentile(ctrl_us, 99.0);
+  bench.counters["step_median_us"] = ControllerCommon::percentile(step_us, 50.0);
+  bench.counters["step_p99_us"] = ControllerCommon::percentile(step_us, 99.0);
+  bench.counters["iters"] = static_cast<double>(ctrl_us.size());
+  bench.counters["laps"] = laps;
+  bench.counters["non_finite_commands"] = non_finite;
+}
+// Argument: v_target in dm/s.
+BENCHMARK(BM_TrackingTick_TestC)->Arg(6)->Arg(10)->Arg(15)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
