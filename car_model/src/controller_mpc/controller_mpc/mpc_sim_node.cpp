@@ -24,6 +24,7 @@
 #include <geometry_msgs/Twist.h>
 
 #include "reset_retry.h"
+#include "sim_params.h"
 #include "sim_tick.h"
 #include "tick_messages.h"
 
@@ -107,8 +108,10 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(SimControl::SimConfig* config)
   node_support::ParamReader params(nh_priv);
   std::string track_filename = ros::package::getPath("car_model") + "/tracks/racetrack01.txt";
   params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty);
+  SimControl::visitSimParams(config, [&params](const char* name, auto* field, const auto&... check) {
+    params.read(name, field, check...);
+  });
   // Without a spline there is no reset pose and no reference to follow.
-  params.read("track_scale", &config->track_scale, node_support::DoubleRange::nonZero());
   if (!params.ok())
     return nullptr;
   params.logChanged();
