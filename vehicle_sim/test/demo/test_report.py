@@ -107,7 +107,7 @@ class RecordedRunReport(unittest.TestCase):
         self.assertEqual("80", table[2].split()[5])
         with open(os.path.join(self.dir, "comparison.txt")) as handle:
             self.assertEqual(table, handle.read().splitlines())
-        self.assertEqual((1800, 600), png_size(os.path.join(self.dir, "comparison.png")))
+        self.assertEqual((1800, 640), png_size(os.path.join(self.dir, "comparison.png")))
 
     def test_summary_says_what_happened(self):
         # The controller ended at its goal, but the car drove only 8 of the

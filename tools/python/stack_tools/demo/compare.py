@@ -27,13 +27,13 @@ def comparison_picture(all_metrics, png_path):
     import matplotlib.pyplot as plt
     cols = min(2, len(all_metrics))
     rows = (len(all_metrics) + cols - 1) // cols
-    fig, axes = plt.subplots(rows, cols, figsize=(9 * cols, 6 * rows), dpi=100, squeeze=False)
+    fig, axes = plt.subplots(rows, cols, figsize=(9 * cols, 6.4 * rows), dpi=100, squeeze=False)
     for ax in axes.flat:
         ax.set_axis_off()
     for ax, m in zip(axes.flat, all_metrics):
         ax.imshow(mpimg.imread(m["picture"]))
-        ax.set_title("%s: %s\nRMS %.3f m, largest %.3f m"
-                     % (m["label"], m["verdict"], m["rms_distance_m"], m["max_distance_m"]))
+        # Each run's own picture carries its verdict in its title.
+        ax.set_title("%s: RMS %.3f m, largest %.3f m" % (m["label"], m["rms_distance_m"], m["max_distance_m"]))
     fig.tight_layout()
     fig.savefig(png_path)
     plt.close(fig)
