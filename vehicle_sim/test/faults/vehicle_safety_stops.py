@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The safety stops of the car's setup in closed loop (vehicle.launch with
-the on-vehicle node's pose timeout 0.2 s and track error 1.0 m after 5
-ticks, the relay's command timeout 0.3 s), each fault early in the lap:
+"""The safety stops of the car's setup in closed loop (vehicle.launch in the
+tracking profile: the on-vehicle node's pose timeout 0.2 s and track error
+1.0 m after 5 ticks, the relay's command timeout 0.3 s), each fault early in
+the lap:
 
 - the positioning source stops (the simulated car frozen by SIGSTOP);
 - the car is pushed 1.5 m off the track (the simulated car's sim/push);
@@ -169,6 +170,7 @@ class VehicleSafetyStops(unittest.TestCase):
         self.assertLess(max(abs(v[3]) for v in stood), 0.05, "the car did not come to rest")
         self.assertEqual(self.log.count("/control_deliver", Log.WARN, "no desired status for", t_kill), 1)
 
+        # Its private parameters (the tracking profile's) stay on the server.
         with probe.Restarted("vehicle_work", "nmpc_vehicle_node", "/controller_nmpc", {}):
             t_up = time.time()
             self.assertTrue(probe.wait_until(
