@@ -51,10 +51,19 @@ TEST(StatusEstimate, NoEstimateUnlessTimeHasPassed)
   }
 }
 
-TEST(StatusEstimate, HeadingChangeWrapsIntoHalfTurns)
+TEST(StatusEstimate, HeadingChangeCountsTheShortWayRound)
 {
-  EXPECT_NEAR(brisko_status::wrapHeadingChange(-6.2), 0.08318530717958629, 1e-12);
-  EXPECT_NEAR(brisko_status::wrapHeadingChange(6.2), -0.08318530717958629, 1e-12);
-  EXPECT_NEAR(brisko_status::wrapHeadingChange(0.3), 0.3, 1e-15);
+  // A change of -6.2 rad is 2*pi - 6.2 = 0.0832 rad to the left, and 6.2 the
+  // same to the right: the steering they give is that of the short change.
+  const double short_change = 2.0 * M_PI - 6.2;
+  StatusEstimate wrapped{}, direct{};
+  ASSERT_TRUE(estimateStatus(1.0, 0.0, -6.2, 1.0, 0.32, 0.001, &wrapped));
+  ASSERT_TRUE(estimateStatus(1.0, 0.0, short_change, 1.0, 0.32, 0.001, &direct));
+  EXPECT_NEAR(wrapped.angle_deg, direct.angle_deg, 1e-12);
+  EXPECT_GT(wrapped.angle_deg, 0.0);
+  ASSERT_TRUE(estimateStatus(1.0, 0.0, 6.2, 1.0, 0.32, 0.001, &wrapped));
+  EXPECT_NEAR(wrapped.angle_deg, -direct.angle_deg, 1e-12);
+  ASSERT_TRUE(estimateStatus(1.0, 0.0, 0.3, 1.0, 0.32, 0.001, &wrapped));
+  EXPECT_NEAR(wrapped.angle_deg, std::atan(0.32 * 0.3) * 180.0 / M_PI, 1e-12);
 }
 }  // namespace

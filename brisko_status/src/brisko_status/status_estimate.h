@@ -12,11 +12,9 @@ struct StatusEstimate
   double angle_deg;
 };
 
-// Heading difference brought into [-pi, pi] as atan2(sin d, cos d).
-double wrapHeadingChange(double dyaw);
-
 // One estimate over a tick of dt seconds in which the car moved by (dx, dy)
-// metres and its heading changed by dyaw radians (any range):
+// metres and its heading changed by dyaw radians (any range, brought into
+// (-pi, pi] by angles::normalize_angle):
 //   speed = |(dx, dy)| / dt
 //   angle = atan(wheelbase * yaw_rate / speed), 0 when speed <= min_steer_speed
 // Returns false, leaving `out` untouched, unless dt > 0 (a clock standing

@@ -39,9 +39,6 @@ namespace MPC
 double get_beta_from_steer(const Model& model, double steer);
 // delta = atan(tan(beta)*(l_f + l_r)/l_r), rad.
 double get_steer_from_beta(const Model& model, double beta);
-// Reference heading moved by at most one turn towards `current_yaw`: first
-// +2pi if that brings it strictly closer, then -2pi if that does.
-double unwrap_reference_yaw(double reference_yaw, double current_yaw);
 
 class Controller
 {

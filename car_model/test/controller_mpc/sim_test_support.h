@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include <angles/angles.h>
 #include <ros/ros.h>
 
 namespace SimNodeTest
@@ -33,10 +34,10 @@ inline void spinFor(double seconds)
   spinUntil([] { return false; }, seconds);
 }
 
-// a - b brought into [-pi, pi).
+// a - b the short way round, in (-pi, pi].
 inline double angleDiff(double a, double b)
 {
-  return std::fmod(std::fmod(a - b + M_PI, 2.0 * M_PI) + 2.0 * M_PI, 2.0 * M_PI) - M_PI;
+  return angles::shortest_angular_distance(b, a);
 }
 
 // What an arrival record of the node's messages shows, one letter a

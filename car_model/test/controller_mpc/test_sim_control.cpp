@@ -1,4 +1,4 @@
-// The simulator node's logic without ROS: angle normalisation, the two views
+// The simulator node's logic without ROS: the two views
 // of a simulator reading, the command guard, and one control step with the
 // real planner and controller on the shipped track.
 #include <cmath>
@@ -15,36 +15,6 @@ namespace
 {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-TEST(NormalizeAngle, MapsIntoHalfOpenRange)
-{
-  struct Case
-  {
-    double in;
-    double out;
-  };
-  const Case cases[] = {
-    { 0.0, 0.0 },
-    { 1.0, 1.0 },
-    { -M_PI / 2.0, -M_PI / 2.0 },
-    { 3.0 * M_PI / 2.0, -M_PI / 2.0 },
-    { 7.0 * M_PI / 2.0, -M_PI / 2.0 },
-    { -3.0 * M_PI / 2.0, M_PI / 2.0 },
-    { M_PI, -M_PI },   // the upper end maps to the lower one
-    { -M_PI, -M_PI },
-    { 2.0 * M_PI, 0.0 },
-    { -2.0 * M_PI, 0.0 },
-    { 100.0, 100.0 - 16.0 * 2.0 * M_PI },
-    { -100.0, -100.0 + 16.0 * 2.0 * M_PI },
-  };
-  for (const Case& c : cases)
-  {
-    const double out = SimControl::normalizeAngle(c.in);
-    EXPECT_NEAR(out, c.out, 1e-12) << "angle " << c.in;
-    EXPECT_GE(out, -M_PI) << "angle " << c.in;
-    EXPECT_LT(out, M_PI) << "angle " << c.in;
-  }
-}
 
 TEST(CarReading, ControllerGetsNormalisedHeadingPlannerGetsRawHeading)
 {

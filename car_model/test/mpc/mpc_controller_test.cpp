@@ -12,32 +12,13 @@ using MpcTest::straightReference;
 
 constexpr double kSolverTolerance = 2e-3;
 
-TEST(MpcSlipAngle, ConversionsAndHeadingUnwrap)
+TEST(MpcSlipAngle, Conversions)
 {
   const MPC::Model equal{0.125, 0.125};
   EXPECT_NEAR(MPC::get_beta_from_steer(equal, 0.3), 0.15345219489184944, 1e-15);  // atan(tan(0.3)/2)
   EXPECT_NEAR(MPC::get_steer_from_beta(equal, 0.1), 0.19803907709180682, 1e-15);  // atan(2 tan(0.1))
   EXPECT_NEAR(MPC::get_beta_from_steer({0.19, 0.13}, 0.3), 0.12501251717247266, 1e-15);
   EXPECT_NEAR(MPC::get_steer_from_beta(equal, MPC::get_beta_from_steer(equal, -0.4)), -0.4, 1e-15);
-
-  struct Unwrap
-  {
-    double reference;
-    double current;
-    double expected;
-  };
-  const Unwrap cases[] = {
-      {-3.1, 3.1, -3.1 + 2.0 * M_PI},
-      {3.1, -3.1, 3.1 - 2.0 * M_PI},
-      {0.5, 0.2, 0.5},
-      {M_PI, -M_PI, -M_PI},
-      {-2.0, 6.0, -2.0 + 2.0 * M_PI},  // at most one turn
-  };
-  for (const Unwrap& c : cases)
-  {
-    EXPECT_DOUBLE_EQ(MPC::unwrap_reference_yaw(c.reference, c.current), c.expected)
-        << c.reference << " around " << c.current;
-  }
 }
 
 struct Horizon

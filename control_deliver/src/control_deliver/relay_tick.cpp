@@ -7,7 +7,6 @@ namespace control_deliver
 {
 namespace
 {
-constexpr double kPi = 3.141592653589793;
 // The ROS clock counts whole nanoseconds; a difference of seconds formed in
 // doubles may fall short of the timeout by less than that.
 constexpr double kClockResolution = 1e-9;
@@ -18,8 +17,8 @@ double degreesToRadians(double deg)
   // Below this size deg * pi cannot overflow, and the built-in order of
   // operations (multiply, then divide) gives the built-in bits.
   if (std::fabs(deg) <= DBL_MAX / 4.0)
-    return deg * kPi / 180.0;
-  return deg / 180.0 * kPi;
+    return deg * M_PI / 180.0;
+  return deg / 180.0 * M_PI;
 }
 
 RelayTick::RelayTick(const RelayConfig& config) : config_(config) {}

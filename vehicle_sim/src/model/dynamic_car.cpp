@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vehicle_sim/angles.h"
+#include <planner_core/angles.h>
 #include "vehicle_sim/fixed_step.h"
 
 namespace vehicle_sim {
@@ -123,7 +123,7 @@ bool stepDynamicCar(const DynamicCarParams& p, const DrivingCommand& command, do
   if (steps == 0) return true;
   DynamicCarState s = *state;
   for (int i = 0; i < steps; ++i) internalStep(p, command, h, &s);
-  s.yaw = std::isfinite(s.yaw) ? wrapAngle(s.yaw) : s.yaw;
+  s.yaw = std::isfinite(s.yaw) ? HeadingWrap::halfOpen(s.yaw) : s.yaw;
   if (!finiteState(s)) {
     state->v_x = state->v_y = state->r = 0.0;
     return false;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "vehicle_sim/actuator.h"
-#include "vehicle_sim/angles.h"
+#include <planner_core/angles.h>
 #include "vehicle_sim/fixed_step.h"
 
 namespace vehicle_sim {
@@ -69,7 +69,7 @@ bool stepKinematicCar(const KinematicCarParams& p, const AccelCommand& command, 
   s.steer = clampTo(command.steer, -p.max_steer, p.max_steer);
   for (int i = 0; i < steps; ++i) internalStep(p, command, h, &s);
   if (!finiteState(s)) return false;
-  s.yaw = wrapAngle(s.yaw);
+  s.yaw = HeadingWrap::halfOpen(s.yaw);
   *state = s;
   return true;
 }

@@ -9,7 +9,7 @@
 
 #include "sim_settings.h"
 #include "true_state.h"
-#include "vehicle_sim/angles.h"
+#include <planner_core/angles.h>
 #include "vehicle_sim/command_guard.h"
 #include "vehicle_sim/kinematic_car.h"
 #include "vehicle_sim/reset_check.h"
@@ -49,7 +49,7 @@ class CarSimulatorNode {
     state_ = KinematicCarState{};
     state_.x = x;
     state_.y = y;
-    state_.yaw = wrapAngle(yaw);
+    state_.yaw = HeadingWrap::halfOpen(yaw);
     command_ = AccelCommand{};
     watch_.clear();
   }
@@ -89,7 +89,7 @@ class CarSimulatorNode {
     car_model::car_state msg;
     msg.x = state_.x + n.dx;
     msg.y = state_.y + n.dy;
-    msg.phi = wrapAngle(state_.yaw + n.dyaw);
+    msg.phi = HeadingWrap::halfOpen(state_.yaw + n.dyaw);
     msg.v_x = body.v_x;
     msg.v_y = body.v_y;
     msg.r = body.r;

@@ -9,7 +9,7 @@
 
 #include "sim_settings.h"
 #include "true_state.h"
-#include "vehicle_sim/angles.h"
+#include <planner_core/angles.h>
 #include "vehicle_sim/command_guard.h"
 #include "vehicle_sim/dynamic_car.h"
 
@@ -28,7 +28,7 @@ class DynamicCarNode {
         true_state_(nh) {
     state_.x = settings.initial_x;
     state_.y = settings.initial_y;
-    state_.yaw = wrapAngle(settings.initial_yaw);
+    state_.yaw = HeadingWrap::halfOpen(settings.initial_yaw);
     x_pub_ = nh.advertise<std_msgs::Float32>("/the_x", 10);
     y_pub_ = nh.advertise<std_msgs::Float32>("/the_y", 10);
     yaw_pub_ = nh.advertise<std_msgs::Float32>("/yaw", 10);
@@ -107,7 +107,7 @@ class DynamicCarNode {
     std_msgs::Float32 x, y, yaw;
     x.data = static_cast<float>(state_.x + n.dx);
     y.data = static_cast<float>(state_.y + n.dy);
-    yaw.data = static_cast<float>(wrapAngle(state_.yaw + n.dyaw));
+    yaw.data = static_cast<float>(HeadingWrap::halfOpen(state_.yaw + n.dyaw));
     x_pub_.publish(x);
     y_pub_.publish(y);
     yaw_pub_.publish(yaw);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include <angles/angles.h>
 #include <gtest/gtest.h>
 #include <nav_msgs/Odometry.h>
 #include <ros/ros.h>
@@ -104,7 +105,7 @@ class DynamicCarNodeTest : public ::testing::Test {
   Latest<nav_msgs::Odometry> truth_;
 };
 
-double wrap(double a) { return std::atan2(std::sin(a), std::cos(a)); }
+double wrap(double a) { return angles::normalize_angle(a); }
 
 // The node keeps its state across the cases, so they run as one story.
 TEST_F(DynamicCarNodeTest, CommandsInPoseOut) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <node_common/pose_topics.h>
+#include <planner_core/angles.h>
 
 namespace PurePursuit
 {
@@ -14,7 +14,7 @@ double steeringToward(double x, double y, double yaw, double target_x, double ta
   double ld = std::sqrt(dx * dx + dy * dy);
   if (ld < min_lookahead)
     ld = min_lookahead;
-  const double alpha = PoseTopics::wrapAngle(std::atan2(dy, dx) - yaw);
+  const double alpha = HeadingWrap::byWholeTurns(std::atan2(dy, dx) - yaw);
   double delta = std::atan2(2.0 * wheelbase * std::sin(alpha), ld);
   if (std::fabs(delta) > max_steer)
     delta = delta > 0.0 ? max_steer : -max_steer;

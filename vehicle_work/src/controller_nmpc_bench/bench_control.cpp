@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include <planner_core/angles.h>
 #include <vehicle_work/path_planner_curvature.h>
-#include <node_common/pose_topics.h>
 
 namespace BenchNmpc
 {
@@ -21,7 +21,7 @@ double floorSpeed(double v_x, double min_speed)
 
 double headingError(double yaw, double reference_yaw)
 {
-  return PoseTopics::wrapAngle(yaw - reference_yaw);
+  return HeadingWrap::byWholeTurns(yaw - reference_yaw);
 }
 
 SteerChoice guardSteer(double answer, double last_steer, double jump_limit)

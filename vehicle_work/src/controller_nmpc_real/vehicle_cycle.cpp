@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include <node_common/pose_topics.h>
+#include <planner_core/angles.h>
 
 namespace VehicleCycle
 {
@@ -37,10 +37,10 @@ MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, dou
   {
     const double v_pos = d / dt;
     e.v_x = vehicle_speed > 1e-4 ? 0.8 * vehicle_speed + 0.2 * v_pos : v_pos;
-    e.r = limit(PoseTopics::wrapAngle(yaw - last_yaw) / dt, -15000000.0, 15000000.0);
-    double beta = PoseTopics::wrapAngle(std::atan2(dy, dx) - yaw);
-    if (std::fabs(beta) > kPi / 3)
-      beta = std::copysign(kPi / 3, beta);
+    e.r = limit(HeadingWrap::byWholeTurns(yaw - last_yaw) / dt, -15000000.0, 15000000.0);
+    double beta = HeadingWrap::byWholeTurns(std::atan2(dy, dx) - yaw);
+    if (std::fabs(beta) > M_PI / 3)
+      beta = std::copysign(M_PI / 3, beta);
     e.v_y = limit(e.v_x * std::tan(beta), -10000.0, 10000.0);
   }
   e.v_x = limit(e.v_x, 0.0, 2.0);
@@ -72,7 +72,7 @@ double headingError(double yaw, double reference_yaw)
   // Whole turns as often as needed: the pose topics may count turns, and the
   // model step never wraps its own heading, so after a few turns of the car
   // a single turn would leave a car on the path's heading with 2*pi of error.
-  return PoseTopics::wrapAngle(yaw - reference_yaw);
+  return HeadingWrap::byWholeTurns(yaw - reference_yaw);
 }
 
 void predictedPath(double x, double y, double yaw, const std::vector<PathPlanner::PoseStamped>& reference,
@@ -93,7 +93,7 @@ void predictedPath(double x, double y, double yaw, const std::vector<PathPlanner
     DrawnPose p;
     p.x = prev.x + dt * v_target * std::cos(theta);
     p.y = prev.y + dt * v_target * std::sin(theta);
-    p.yaw = PoseTopics::wrapAngleOnce(reference[std::min(k, last_ref)].yaw + predicted[k].e_psi);
+    p.yaw = HeadingWrap::once(reference[std::min(k, last_ref)].yaw + predicted[k].e_psi);
     out->push_back(p);
   }
 }

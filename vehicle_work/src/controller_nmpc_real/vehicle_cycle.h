@@ -4,6 +4,7 @@
 // goal test, the predicted path drawn from the controller's states, and the
 // log line.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,9 @@
 
 namespace VehicleCycle
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxSpeedFeedback = 5.0;     // m/s, feedback above it is abnormal
-constexpr double kSteerRangeLimit = kPi / 2;  // rad, range guard
-constexpr double kSteerJumpLimit = kPi / 3;   // rad, jump guard
+constexpr double kSteerRangeLimit = M_PI / 2;  // rad, range guard
+constexpr double kSteerJumpLimit = M_PI / 3;   // rad, jump guard
 
 // Speed feedback: the value when it is a number in [0, max_speed] m/s,
 // otherwise v_target with *abnormal set (a NaN would reach the controller
@@ -32,8 +32,8 @@ struct MotionEstimate
 // Moved less than 0.1 mm (or dt < 1e-4): v_x is the speed feedback (0 when
 // at most 1e-4), v_y = r = 0. Otherwise, with v_pos = d/dt:
 //   v_x = 0.8*vehicle_speed + 0.2*v_pos (v_pos alone without feedback),
-//   r   = wrapAngle(yaw - last_yaw)/dt, within +-1.5e7,
-//   beta = wrapAngle(atan2(dy, dx) - yaw), at most pi/3 in size,
+//   r   = byWholeTurns(yaw - last_yaw)/dt, within +-1.5e7,
+//   beta = byWholeTurns(atan2(dy, dx) - yaw), at most pi/3 in size,
 //   v_y = v_x*tan(beta), within +-1e4;
 // then the limits above.
 MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw,

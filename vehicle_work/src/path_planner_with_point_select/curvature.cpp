@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <planner_core/angles.h>
+
 namespace PathPlanner
 {
 namespace
@@ -20,11 +22,7 @@ double threePointCurvature(double ax, double ay, double bx, double by, double cx
   const double m_prev = (by - ay) / (bx - ax);
   const double y2 = 2.0 * (m - m_prev) / (cx - ax);
   const double magnitude = std::abs(y2) / std::pow(1.0 + m * m, 1.5);
-  double theta = std::atan2(cy - by, cx - bx) - std::atan2(by - ay, bx - ax);
-  if (theta > M_PI)
-    theta -= 2.0 * M_PI;
-  if (theta < -M_PI)
-    theta += 2.0 * M_PI;
+  const double theta = HeadingWrap::once(std::atan2(cy - by, cx - bx) - std::atan2(by - ay, bx - ax));
   return theta < 0.0 ? -magnitude : magnitude;
 }
 

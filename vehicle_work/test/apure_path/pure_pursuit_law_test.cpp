@@ -8,17 +8,11 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 // The law written out independently of the code under test.
 double reference(double x, double y, double yaw, double tx, double ty)
 {
   double ld = std::max(std::sqrt((tx - x) * (tx - x) + (ty - y) * (ty - y)), 0.1);
-  double a = std::atan2(ty - y, tx - x) - yaw;
-  while (a > kPi)
-    a -= 2 * kPi;
-  while (a < -kPi)
-    a += 2 * kPi;
+  const double a = std::remainder(std::atan2(ty - y, tx - x) - yaw, 2 * M_PI);
   return std::atan2(2 * 0.32 * std::sin(a), ld);
 }
 
@@ -41,7 +35,7 @@ TEST(PurePursuitSteering, FollowsTheLawAndItsLimits)
       {"difference beyond pi", 0, 0, -3.0, std::cos(3.0), std::sin(3.0), reference(0, 0, -3.0, std::cos(3.0),
                                                                                    std::sin(3.0))},
       // Yaw of many turns (the car's heading is not wrapped by the source).
-      {"yaw of ten turns", 0, 0, 20 * kPi + 0.1, 1, 0, reference(0, 0, 0.1, 1, 0)},
+      {"yaw of ten turns", 0, 0, 20 * M_PI + 0.1, 1, 0, reference(0, 0, 0.1, 1, 0)},
       // Close target: ld = 0.1 and 0.64 sin(a)/0.1 > tan(pi/6): saturated.
       {"close target left", 0, 0, 0, 0.01, 0.02, sat},
       {"close target right", 0, 0, 0, 0.01, -0.02, -sat},

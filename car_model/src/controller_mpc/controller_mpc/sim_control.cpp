@@ -1,15 +1,12 @@
 #include "sim_control.h"
 
+#include <planner_core/angles.h>
+
 #include <cmath>
 #include <limits>
 
 namespace SimControl
 {
-double normalizeAngle(double a)
-{
-  return std::fmod(std::fmod(a + M_PI, 2.0 * M_PI) + 2.0 * M_PI, 2.0 * M_PI) - M_PI;
-}
-
 bool isFinite(const CarReading& car)
 {
   return std::isfinite(car.x) && std::isfinite(car.y) && std::isfinite(car.v_x) &&
@@ -21,7 +18,7 @@ MPC::State controllerState(const CarReading& car, double last_steer_angle, doubl
   MPC::State state{};
   state.x = car.x;
   state.y = car.y;
-  state.yaw = normalizeAngle(car.phi);
+  state.yaw = HeadingWrap::halfOpen(car.phi);
   state.v = std::sqrt(car.v_x * car.v_x + car.v_y * car.v_y);
   state.steer_angle = last_steer_angle;
   state.accel = last_accel;

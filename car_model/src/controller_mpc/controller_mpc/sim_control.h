@@ -12,10 +12,6 @@
 
 namespace SimControl
 {
-// Maps any finite angle into [-pi, pi):
-// fmod(fmod(a + pi, 2 pi) + 2 pi, 2 pi) - pi.
-double normalizeAngle(double a);
-
 // The fields of a car_state message that the tick reads.
 struct CarReading
 {

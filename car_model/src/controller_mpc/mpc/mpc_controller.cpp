@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <planner_core/angles.h>
 #include <qp_layer/controller_common.h>
 
 namespace MPC
@@ -17,7 +18,6 @@ constexpr int kV = 2;
 constexpr int kYaw = 3;
 constexpr int kBeta = 0;
 constexpr int kAccel = 1;
-constexpr double kTwoPi = 2.0 * M_PI;
 }  // namespace
 
 double get_beta_from_steer(const Model& model, double steer)
@@ -28,20 +28,6 @@ double get_beta_from_steer(const Model& model, double steer)
 double get_steer_from_beta(const Model& model, double beta)
 {
   return std::atan(std::tan(beta) * (model.l_f + model.l_r) / model.l_r);
-}
-
-double unwrap_reference_yaw(double reference_yaw, double current_yaw)
-{
-  double yaw = reference_yaw;
-  if (std::fabs(yaw + kTwoPi - current_yaw) < std::fabs(yaw - current_yaw))
-  {
-    yaw += kTwoPi;
-  }
-  if (std::fabs(yaw - kTwoPi - current_yaw) < std::fabs(yaw - current_yaw))
-  {
-    yaw -= kTwoPi;
-  }
-  return yaw;
 }
 
 Controller::Controller() : qp_(), constraint_(), weights_(), parameters_(), model_()
@@ -236,7 +222,7 @@ void Controller::addCost(const State& state, const std::vector<PathPlanner::Pose
   for (int t = 1; t < parameters_.pred_horizon; ++t)
   {
     const PathPlanner::PoseStamped& reference = track_input[static_cast<size_t>(t - 1)];
-    const double reference_yaw = unwrap_reference_yaw(reference.yaw, state.yaw);
+    const double reference_yaw = HeadingWrap::towards(reference.yaw, state.yaw);
     const int x = state_var_idx(t, kX);
     const int y = state_var_idx(t, kY);
     const int yaw = state_var_idx(t, kYaw);
