@@ -96,7 +96,7 @@ TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
     double speed, steer_deg;
     double want_speed, want_rad;
   };
-  const double pi = 3.141592653589793;
+  const double pi = M_PI;
   const Case cases[] = {
       {1.5, 30.0, 1.5, 0.5235987755982988},
       {0.6, -180.0, 0.6, -pi},
@@ -155,7 +155,7 @@ TEST_F(RelayNode, DropsNonFiniteCommandsWithAWarning)
   ASSERT_EQ(seen().speed.size(), before + 1);
   ASSERT_EQ(seen().steer.size(), before + 1);
   EXPECT_EQ(seen().speed.back(), 0.25);
-  EXPECT_DOUBLE_EQ(seen().steer.back(), 5.0 * 3.141592653589793 / 180.0);
+  EXPECT_DOUBLE_EQ(seen().steer.back(), 5.0 * M_PI / 180.0);
   for (double v : seen().speed)
     EXPECT_TRUE(std::isfinite(v));
   for (double v : seen().steer)

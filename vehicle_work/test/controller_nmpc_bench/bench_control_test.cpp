@@ -37,7 +37,7 @@ TEST(BenchVelocity, SpeedFloor)
 
 TEST(BenchHeadingError, IntoMinusPiToPiForHeadingsOfAnyRange)
 {
-  const double pi = 3.14159265358979323846;
+  const double pi = M_PI;
   struct Case
   {
     double yaw, reference, e_psi;
