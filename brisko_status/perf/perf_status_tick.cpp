@@ -6,6 +6,7 @@
 // heading wraps past +-pi. Ticks are timed in batches of 64 (one clock read
 // costs more than an estimate); median_us and p99_us are per tick.
 #include <benchmark/benchmark.h>
+#include <perf_support/batch_timing.h>
 
 #include <geometry_msgs/TwistStamped.h>
 #include <ros/serialization.h>
@@ -15,7 +16,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "batch_timing.h"
 #include "brisko_status/status_tick.h"
 
 namespace
@@ -31,7 +31,7 @@ struct Pose
 // kBatch + 1 poses, one per tick, on the circle; yaw in (-pi, pi].
 std::vector<Pose> circle()
 {
-  const double pi = 3.141592653589793;
+  const double pi = M_PI;
   std::vector<Pose> out;
   for (std::size_t i = 0; i <= kBatch; ++i)
   {
@@ -60,7 +60,7 @@ void BM_StatusTick(benchmark::State& state)
   brisko_status::StatusTick tick;
   double now_s = 0.0;
   double sum = 0.0;
-  batch_timing::timeBatches(state, kBatch, [&] {
+  perf_support::timeBatches(state, kBatch, [&] {
     for (std::size_t i = 1; i < poses.size(); ++i)
     {
       now_s += kTick;
@@ -107,7 +107,7 @@ void BM_StatusTickOnTheWire(benchmark::State& state)
   brisko_status::StatusTick tick;
   double now_s = 0.0;
   std::size_t bytes_out = 0;
-  batch_timing::timeBatches(state, kBatch, [&] {
+  perf_support::timeBatches(state, kBatch, [&] {
     for (std::size_t i = 1; i < wire.size(); ++i)
     {
       now_s += kTick;

@@ -3,7 +3,7 @@
 // equal the full search, and the look-ahead and getPath must answer.
 #include <controller_mpc/path_planner.h>
 
-#include <planner_core/fuzz_support.h>
+#include <planner_core_testing/fuzz_support.h>
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::string& path = writeTrackFile(data, size);
   Planner planner;
   {
-    SilencedConsole quiet;
+    perf_support::SilencedOutput quiet(perf_support::SilencedOutput::Streams::kStdoutAndStderr);
     planner.loadPath(path, 0.0025);
   }
   if (planner.waypoints_.empty())

@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include <qp_layer/controller_common.h>
+#include <perf_support/percentile.h>
+#include <perf_support/silenced_output.h>
 
 #include "sim_tick.h"
 
@@ -29,7 +30,7 @@ SimControl::CarReading reading(const MPC::State& car)
 
 void BM_SimTick_Racetrack01_Builtin(benchmark::State& bench)
 {
-  ControllerCommon::SilencedStdout silence;
+  perf_support::SilencedOutput silence;
   const SimControl::SimConfig config;
   PathPlanner::Planner track;
   if (!track.loadPath(TRACK_FILE, config.track_scale))
@@ -74,8 +75,8 @@ void BM_SimTick_Racetrack01_Builtin(benchmark::State& bench)
     for (int i = 0; i < kSubstepsPerTick; ++i)
       model.simulate(car, &car);
   }
-  bench.counters["median_us"] = ControllerCommon::percentile(step_us, 50.0);
-  bench.counters["p99_us"] = ControllerCommon::percentile(step_us, 99.0);
+  bench.counters["median_us"] = perf_support::percentile(step_us, 50.0);
+  bench.counters["p99_us"] = perf_support::percentile(step_us, 99.0);
   bench.counters["iters"] = static_cast<double>(step_us.size());
   bench.counters["nan_answers"] = nan_answers;
   // Distance from the car to the first reference pose (0.02 m ahead on the track).

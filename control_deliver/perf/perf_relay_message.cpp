@@ -6,6 +6,7 @@
 // Messages are timed in batches of 64 (one clock read costs more than a
 // conversion); median_us and p99_us are per message over the batches.
 #include <benchmark/benchmark.h>
+#include <perf_support/batch_timing.h>
 
 #include <geometry_msgs/TwistStamped.h>
 #include <ros/serialization.h>
@@ -15,7 +16,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "batch_timing.h"
 #include "control_deliver/relay_tick.h"
 
 namespace
@@ -55,7 +55,7 @@ void BM_RelayTick(benchmark::State& state)
   control_deliver::RelayTick tick;
   double now_s = 0.0;
   std::size_t accepted = 0;
-  batch_timing::timeBatches(state, kBatch, [&] {
+  perf_support::timeBatches(state, kBatch, [&] {
     for (const auto& msg : in)
     {
       const RelayRecord& rec = relayOnce(tick, msg.twist.linear.x, msg.twist.angular.x, &now_s);
@@ -78,7 +78,7 @@ void BM_RelayMessage(benchmark::State& state)
   control_deliver::RelayTick tick;
   double now_s = 0.0;
   std::size_t bytes_out = 0;
-  batch_timing::timeBatches(state, kBatch, [&] {
+  perf_support::timeBatches(state, kBatch, [&] {
     for (const auto& bytes : wire)
     {
       geometry_msgs::TwistStamped msg;

@@ -1,7 +1,7 @@
 #include "planner_core/arc_length.h"
 #include "planner_core/look_ahead.h"
-#include "planner_core/sample_tracks.h"
-#include "planner_core/self_check_report.h"
+#include "planner_core_testing/sample_tracks.h"
+#include "planner_core_testing/self_check_report.h"
 #include "planner_core/self_checks.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "planner_core/arc_length.h"
 #include "planner_core/look_ahead.h"
 #include "planner_core/max_curvature.h"
-#include "planner_core/sample_tracks.h"
+#include "planner_core_testing/sample_tracks.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,9 @@
 // formatting stays part of the cost measured).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <perf_support/call_timer.h>
+#include <perf_support/silenced_output.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -27,69 +24,26 @@ std::vector<room::Sample> workload(int heard)
   return samples;
 }
 
-// Sends standard output to /dev/null for its lifetime.
-class SilencedStdout
-{
-public:
-  SilencedStdout()
-  {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int sink = open("/dev/null", O_WRONLY);
-    if (sink >= 0)
-    {
-      dup2(sink, STDOUT_FILENO);
-      close(sink);
-    }
-  }
-  ~SilencedStdout()
-  {
-    std::fflush(stdout);
-    if (saved_ >= 0)
-    {
-      dup2(saved_, STDOUT_FILENO);
-      close(saved_);
-    }
-  }
-
-private:
-  int saved_;
-};
-
-double percentile(std::vector<double>& v, double fraction)
-{
-  const size_t at = static_cast<size_t>(fraction * static_cast<double>(v.size() - 1));
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-  return v[at];
-}
-
 void BM_GetLocation(benchmark::State& state, int heard)
 {
   const std::vector<room::Sample> samples = workload(heard);
-  std::vector<double> call_us;
-  call_us.reserve(1 << 20);
+  perf_support::CallTimer timer;
   size_t next = 0;
   {
-    SilencedStdout quiet;
+    perf_support::SilencedOutput quiet;
     for (auto _ : state)
     {
       const room::Sample& s = samples[next];
       next = (next + 1) % samples.size();
       vec3d best{ 0, 0, 0 };
-      const auto start = std::chrono::steady_clock::now();
+      timer.start();
       const int result = GetLocation(&best, room::kAnchors, s.ranges);
-      const auto stop = std::chrono::steady_clock::now();
+      timer.stop();
       benchmark::DoNotOptimize(result);
       benchmark::DoNotOptimize(best);
-      if (call_us.size() < call_us.capacity())
-        call_us.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
     }
   }
-  if (!call_us.empty())
-  {
-    state.counters["median_us"] = percentile(call_us, 0.5);
-    state.counters["p99_us"] = percentile(call_us, 0.99);
-  }
+  timer.report(state);
 }
 }  // namespace
 

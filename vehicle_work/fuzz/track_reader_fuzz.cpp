@@ -4,7 +4,7 @@
 // its n poses.
 #include <vehicle_work/path_planner.h>
 
-#include <planner_core/fuzz_support.h>
+#include <planner_core_testing/fuzz_support.h>
 
 #include <cmath>
 #include <iostream>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::string& path = writeTrackFile(data, size);
   Planner planner;
   {
-    SilencedConsole quiet;
+    perf_support::SilencedOutput quiet(perf_support::SilencedOutput::Streams::kStdoutAndStderr);
     planner.loadPath(path, 1.0);
     std::cout.flush();
   }

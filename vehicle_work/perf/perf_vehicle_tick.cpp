@@ -16,7 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include <qp_layer/controller_common.h>
+#include <perf_support/percentile.h>
+#include <perf_support/silenced_output.h>
 
 #include "vehicle_tick.h"
 
@@ -31,7 +32,7 @@ void BM_VehicleTick_TestC_Builtin(benchmark::State& bench)
     bench.SkipWithError("no scratch directory");
     return;
   }
-  ControllerCommon::SilencedStdout silence;
+  perf_support::SilencedOutput silence;
   PathPlanner::Planner track;
   if (VehicleWork::loadVehicleTrack(TRACK_FILE, &track) != VehicleWork::TrackLoad::ok)
   {
@@ -69,9 +70,9 @@ void BM_VehicleTick_TestC_Builtin(benchmark::State& bench)
   std::remove("cur.txt");
   std::remove("xy.txt");
   rmdir(scratch);
-  bench.counters["median_us"] = ControllerCommon::percentile(step_us, 50.0);
-  bench.counters["p99_us"] = ControllerCommon::percentile(step_us, 99.0);
-  bench.counters["getPath_median_us"] = ControllerCommon::percentile(get_path_us, 50.0);
+  bench.counters["median_us"] = perf_support::percentile(step_us, 50.0);
+  bench.counters["p99_us"] = perf_support::percentile(step_us, 99.0);
+  bench.counters["getPath_median_us"] = perf_support::percentile(get_path_us, 50.0);
   bench.counters["iters"] = static_cast<double>(step_us.size());
   bench.counters["corrected_answers"] = nan_answers;
   bench.counters["laps"] = laps;

@@ -7,21 +7,6 @@
 
 namespace
 {
-TEST(ControllerCommon, PercentileByNearestRank)
-{
-  std::vector<double> hundred;
-  for (int i = 100; i >= 1; --i)
-  {
-    hundred.push_back(i);
-  }
-  EXPECT_EQ(ControllerCommon::percentile(hundred, 50.0), 50.0);
-  EXPECT_EQ(ControllerCommon::percentile(hundred, 99.0), 99.0);
-  EXPECT_EQ(ControllerCommon::percentile(hundred, 100.0), 100.0);
-  EXPECT_EQ(ControllerCommon::percentile({5.0, 1.0, 3.0}, 50.0), 3.0);
-  EXPECT_EQ(ControllerCommon::percentile({7.0}, 99.0), 7.0);
-  EXPECT_TRUE(std::isnan(ControllerCommon::percentile({}, 50.0)));
-}
-
 TEST(ControllerCommon, ProblemWithANonFiniteNumberIsCaught)
 {
   struct Element

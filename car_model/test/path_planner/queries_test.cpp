@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <planner_core/sample_tracks.h>
-#include <planner_core/self_check_report.h>
+#include <planner_core_testing/sample_tracks.h>
+#include <planner_core_testing/self_check_report.h>
 
 #include <cmath>
 #include <random>

@@ -3,13 +3,8 @@
 // families share: their own result codes, the check of a QP before it reaches
 // the solver, and the pass loop of the iterative controllers.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 namespace ControllerCommon
@@ -115,55 +110,4 @@ inline void reportNoPass()
 {
   std::printf("%d iterations\n", 0);
 }
-
-// Percentile p (0 < p <= 100) of the samples by the nearest-rank rule (the
-// smallest sample that at least p percent of all samples do not exceed);
-// NaN for no samples. Used to report the median and p99 of control-step times.
-inline double percentile(std::vector<double> samples, double p)
-{
-  if (samples.empty())
-  {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  std::sort(samples.begin(), samples.end());
-  const double rank = std::ceil(p / 100.0 * static_cast<double>(samples.size()));
-  const size_t index = static_cast<size_t>(std::clamp(rank, 1.0, static_cast<double>(samples.size()))) - 1;
-  return samples[index];
-}
-
-// Standard output sent to /dev/null for the life of the object. The solver
-// (at its default settings) and the iterative controllers print on every
-// solve; a benchmark wraps its timed loop in this so that its own report
-// stays readable and the terminal does not set the pace.
-class SilencedStdout
-{
-public:
-  SilencedStdout() : saved_(-1)
-  {
-    std::fflush(stdout);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd < 0)
-    {
-      return;
-    }
-    saved_ = dup(1);
-    dup2(null_fd, 1);
-    close(null_fd);
-  }
-  ~SilencedStdout()
-  {
-    if (saved_ < 0)
-    {
-      return;
-    }
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  SilencedStdout(const SilencedStdout&) = delete;
-  SilencedStdout& operator=(const SilencedStdout&) = delete;
-
-private:
-  int saved_;
-};
 }  // namespace ControllerCommon

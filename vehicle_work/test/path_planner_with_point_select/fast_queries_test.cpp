@@ -3,7 +3,7 @@
 // parameters within the bisection tolerance, on several tracks.
 #include "planner_test_support.h"
 
-#include <planner_core/self_check_report.h>
+#include <planner_core_testing/self_check_report.h>
 
 #include <random>
 

@@ -5,8 +5,8 @@
 // costs about what it costs on 200.
 #include <controller_mpc/path_planner.h>
 
-#include <planner_core/planner_bench_workloads.h>
-#include <planner_core/sample_tracks.h>
+#include <planner_core_testing/planner_bench_workloads.h>
+#include <planner_core_testing/sample_tracks.h>
 
 using namespace PathPlanner;
 

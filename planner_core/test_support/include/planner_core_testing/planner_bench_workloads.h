@@ -6,8 +6,8 @@
 // timed on its own and reported as median_us / p99_us.
 
 #include <planner_core/arc_length.h>
-#include <planner_core/call_timer.h>
 #include <planner_core/pose_stamped.h>
+#include <perf_support/call_timer.h>
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +54,7 @@ void nearestPoint(benchmark::State& state, P (*make)(QueryMethod), QueryMethod m
 {
   P planner = make(method);
   const auto cars = carPositions(planner);
-  CallTimer timer;
+  perf_support::CallTimer timer;
   std::size_t i = 0;
   for (auto _ : state)
   {
@@ -79,7 +79,7 @@ void arcLength(benchmark::State& state, P (*make)(QueryMethod), QueryMethod meth
     const double a = ut(rng), b = ut(rng);
     ranges.emplace_back(std::min(a, b), std::max(a, b));
   }
-  CallTimer timer;
+  perf_support::CallTimer timer;
   std::size_t i = 0;
   for (auto _ : state)
   {
@@ -101,7 +101,7 @@ void lookAhead(benchmark::State& state, P (*make)(QueryMethod), QueryMethod meth
   std::vector<std::pair<double, double>> asks;
   for (int i = 0; i < 256; ++i)
     asks.emplace_back(ut(rng), ud(rng));
-  CallTimer timer;
+  perf_support::CallTimer timer;
   std::size_t i = 0;
   for (auto _ : state)
   {
@@ -120,7 +120,7 @@ void getPath(benchmark::State& state, P (*make)(QueryMethod), QueryMethod method
   P planner = make(method);
   const auto cars = carPositions(planner);
   std::vector<PoseStamped> path;
-  CallTimer timer;
+  perf_support::CallTimer timer;
   std::size_t i = 0;
   for (auto _ : state)
   {

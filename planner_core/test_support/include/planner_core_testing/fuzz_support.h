@@ -3,8 +3,8 @@
 // Helpers of the track-reader fuzz targets: a scratch working folder for the
 // files a load writes and the input as a track file there.
 
-#include "planner_core/silenced_console.h"
-#include "planner_core/track_file.h"
+#include <perf_support/silenced_output.h>
+#include <planner_core/track_file.h>
 
 #include <cstdint>
 #include <cstdio>
