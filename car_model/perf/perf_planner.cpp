@@ -5,7 +5,7 @@
 // costs about what it costs on 200.
 #include <controller_mpc/path_planner.h>
 
-#include <planner_core_testing/planner_bench_workloads.h>
+#include <planner_core_testing/planner_perf_workloads.h>
 #include <planner_core_testing/sample_tracks.h>
 
 using namespace PathPlanner;
@@ -32,12 +32,12 @@ Planner makeLongPlanner(QueryMethod method)
 
 int main(int argc, char** argv)
 {
-  bench::registerPair<Planner>("BM_nearestPointOnSpline_quintic_200knots", bench::nearestPoint<Planner>, makePlanner);
-  bench::registerPair<Planner>("BM_lengthOfSpline_200knots", bench::arcLength<Planner>, makePlanner);
-  bench::registerPair<Planner>("BM_pointWithFixedDistance_200knots", bench::lookAhead<Planner>, makePlanner);
-  bench::registerPair<Planner>("BM_getPath_n10_200knots", bench::getPath<Planner>, makePlanner);
-  bench::registerPair<Planner>("BM_nearestPointOnSpline_quintic_100000knots", bench::nearestPoint<Planner>,
+  perf::registerPair<Planner>("BM_nearestPointOnSpline_quintic_200knots", perf::nearestPoint<Planner>, makePlanner);
+  perf::registerPair<Planner>("BM_lengthOfSpline_200knots", perf::arcLength<Planner>, makePlanner);
+  perf::registerPair<Planner>("BM_pointWithFixedDistance_200knots", perf::lookAhead<Planner>, makePlanner);
+  perf::registerPair<Planner>("BM_getPath_n10_200knots", perf::getPath<Planner>, makePlanner);
+  perf::registerPair<Planner>("BM_nearestPointOnSpline_quintic_100000knots", perf::nearestPoint<Planner>,
                                makeLongPlanner);
-  bench::registerPair<Planner>("BM_getPath_n10_100000knots", bench::getPath<Planner>, makeLongPlanner);
-  return bench::runBenchmarks(argc, argv);
+  perf::registerPair<Planner>("BM_getPath_n10_100000knots", perf::getPath<Planner>, makeLongPlanner);
+  return perf::runBenchmarks(argc, argv);
 }

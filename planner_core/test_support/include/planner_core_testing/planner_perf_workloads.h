@@ -21,14 +21,14 @@
 
 namespace PathPlanner
 {
-namespace bench
+namespace perf
 {
 // Moves into a scratch folder once (the vehicle_work build writes cur.txt
 // and xy.txt where it runs).
 inline void enterScratchFolder()
 {
   static const bool moved = [] {
-    char folder[] = "/tmp/bench_planner_XXXXXX";
+    char folder[] = "/tmp/perf_planner_XXXXXX";
     return mkdtemp(folder) != nullptr && chdir(folder) == 0;
   }();
   (void)moved;
@@ -151,5 +151,5 @@ inline int runBenchmarks(int argc, char** argv)
   benchmark::Shutdown();
   return 0;
 }
-}  // namespace bench
+}  // namespace perf
 }  // namespace PathPlanner

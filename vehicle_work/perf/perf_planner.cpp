@@ -2,7 +2,7 @@
 // arc length, look-ahead and getPath, reference against production queries.
 #include <vehicle_work/path_planner.h>
 
-#include <planner_core_testing/planner_bench_workloads.h>
+#include <planner_core_testing/planner_perf_workloads.h>
 #include <planner_core_testing/sample_tracks.h>
 #include <perf_support/silenced_output.h>
 
@@ -12,7 +12,7 @@ namespace
 {
 Planner makePlanner(QueryMethod method)
 {
-  bench::enterScratchFolder();
+  perf::enterScratchFolder();
   Planner planner;
   planner.query_method_ = method;
   planner.waypoints_ = sample_tracks::wavyLoop(200, 20.0);
@@ -24,9 +24,9 @@ Planner makePlanner(QueryMethod method)
 
 int main(int argc, char** argv)
 {
-  bench::registerPair<Planner>("BM_nearestPointOnSpline_200knots", bench::nearestPoint<Planner>, makePlanner);
-  bench::registerPair<Planner>("BM_lengthOfSpline_200knots", bench::arcLength<Planner>, makePlanner);
-  bench::registerPair<Planner>("BM_pointWithFixedDistance_200knots", bench::lookAhead<Planner>, makePlanner);
-  bench::registerPair<Planner>("BM_getPath_n10_200knots", bench::getPath<Planner>, makePlanner);
-  return bench::runBenchmarks(argc, argv);
+  perf::registerPair<Planner>("BM_nearestPointOnSpline_200knots", perf::nearestPoint<Planner>, makePlanner);
+  perf::registerPair<Planner>("BM_lengthOfSpline_200knots", perf::arcLength<Planner>, makePlanner);
+  perf::registerPair<Planner>("BM_pointWithFixedDistance_200knots", perf::lookAhead<Planner>, makePlanner);
+  perf::registerPair<Planner>("BM_getPath_n10_200knots", perf::getPath<Planner>, makePlanner);
+  return perf::runBenchmarks(argc, argv);
 }
