@@ -15,7 +15,7 @@ using control_deliver::RelayRecord;
 using control_deliver::RelayTick;
 using Kind = RelayRecord::Kind;
 
-const double kPi = 3.141592653589793;
+const double kPi = M_PI;
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
