@@ -9,8 +9,9 @@
 #include <geometry_msgs/TwistStamped.h>
 #include <gtest/gtest.h>
 #include <ros/ros.h>
+#include <ros_test_support/node_log.h>
+#include <ros_test_support/spin.h>
 #include <rosgraph_msgs/Clock.h>
-#include <rosgraph_msgs/Log.h>
 #include <std_msgs/Float32.h>
 
 #include "brisko_status/status_tick.h"
@@ -18,7 +19,8 @@
 namespace
 {
 std::vector<geometry_msgs::TwistStamped> gSpeed, gAngle;
-std::vector<rosgraph_msgs::Log> gLog;
+ros_test_support::NodeLog gLog;
+using ros_test_support::spinUntil;
 std::vector<diagnostic_msgs::DiagnosticStatus> gDiagnostics;
 
 void onSpeed(const geometry_msgs::TwistStamped::ConstPtr& m) { gSpeed.push_back(*m); }
@@ -43,33 +45,9 @@ std::string latestDiagnostic(const std::string& name, const std::string& key)
   return "";
 }
 
-void onLog(const rosgraph_msgs::Log::ConstPtr& m)
-{
-  if (m->name == "/brisko_status")
-    gLog.push_back(*m);
-}
-
-template <class Pred>
-bool spinUntil(Pred done, double seconds)
-{
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(seconds);
-  while (ros::ok() && ros::WallTime::now() < end)
-  {
-    ros::spinOnce();
-    if (done())
-      return true;
-    ros::WallDuration(0.005).sleep();
-  }
-  return done();
-}
-
 int countLog(const std::string& prefix)
 {
-  int n = 0;
-  for (const auto& l : gLog)
-    if (l.msg.compare(0, prefix.size(), prefix) == 0)
-      ++n;
-  return n;
+  return gLog.count(prefix, 0, ros_test_support::NodeLog::Match::kStartsWith);
 }
 
 struct Pose
@@ -85,7 +63,7 @@ protected:
     nh_ = new ros::NodeHandle;
     speed_sub_ = nh_->subscribe("/vehicle_speed", 100, onSpeed);
     angle_sub_ = nh_->subscribe("/vehicle_angle", 100, onAngle);
-    log_sub_ = nh_->subscribe("/rosout", 1000, onLog);
+    gLog.start(*nh_, "/brisko_status");
     diag_sub_ = nh_->subscribe("/diagnostics", 100, onDiagnostics);
     clock_pub_ = nh_->advertise<rosgraph_msgs::Clock>("/clock", 10);
     x_pub_ = nh_->advertise<std_msgs::Float32>("/the_x", 10);
@@ -146,20 +124,21 @@ protected:
   // the exit handlers after its own statics are gone.
   static void TearDownTestSuite()
   {
-    for (ros::Subscriber* s : {&speed_sub_, &angle_sub_, &log_sub_, &diag_sub_})
+    for (ros::Subscriber* s : {&speed_sub_, &angle_sub_, &diag_sub_})
       s->shutdown();
+    gLog.stop();
     for (ros::Publisher* p : {&clock_pub_, &x_pub_, &y_pub_, &yaw_pub_})
       p->shutdown();
   }
 
   static ros::NodeHandle* nh_;
-  static ros::Subscriber speed_sub_, angle_sub_, log_sub_, diag_sub_;
+  static ros::Subscriber speed_sub_, angle_sub_, diag_sub_;
   static ros::Publisher clock_pub_, x_pub_, y_pub_, yaw_pub_;
   static ros::Time now_;
 };
 
 ros::NodeHandle* StatusNode::nh_ = nullptr;
-ros::Subscriber StatusNode::speed_sub_, StatusNode::angle_sub_, StatusNode::log_sub_, StatusNode::diag_sub_;
+ros::Subscriber StatusNode::speed_sub_, StatusNode::angle_sub_, StatusNode::diag_sub_;
 ros::Publisher StatusNode::clock_pub_, StatusNode::x_pub_, StatusNode::y_pub_, StatusNode::yaw_pub_;
 ros::Time StatusNode::now_(0, 0);
 

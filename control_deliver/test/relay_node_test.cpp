@@ -23,7 +23,7 @@ protected:
     nh_ = new ros::NodeHandle;
     speed_sub_ = nh_->subscribe("/vehicle/motor_speed_control", 100, onSpeed);
     steer_sub_ = nh_->subscribe("/vehicle/steering_control", 100, onSteer);
-    log_sub_ = nh_->subscribe("/rosout", 1000, onLog);
+    relayLog().start(*nh_, "/control_deliver");
     diag_sub_ = nh_->subscribe("/diagnostics", 100, onDiagnostics);
     pub_ = nh_->advertise<geometry_msgs::TwistStamped>("/desired_status", 100);
     ASSERT_TRUE(spinUntil(
@@ -46,18 +46,19 @@ protected:
 
   static void TearDownTestSuite()
   {
-    for (ros::Subscriber* s : {&speed_sub_, &steer_sub_, &log_sub_, &diag_sub_})
+    for (ros::Subscriber* s : {&speed_sub_, &steer_sub_, &diag_sub_})
       s->shutdown();
+    relayLog().stop();
     pub_.shutdown();
   }
 
   static ros::NodeHandle* nh_;
-  static ros::Subscriber speed_sub_, steer_sub_, log_sub_, diag_sub_;
+  static ros::Subscriber speed_sub_, steer_sub_, diag_sub_;
   static ros::Publisher pub_;
 };
 
 ros::NodeHandle* RelayNode::nh_ = nullptr;
-ros::Subscriber RelayNode::speed_sub_, RelayNode::steer_sub_, RelayNode::log_sub_, RelayNode::diag_sub_;
+ros::Subscriber RelayNode::speed_sub_, RelayNode::steer_sub_, RelayNode::diag_sub_;
 ros::Publisher RelayNode::pub_;
 
 // Runs first (gtest keeps the order of definition): nothing has been sent yet.
@@ -117,12 +118,9 @@ TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
   EXPECT_EQ(seen().speed.size(), seen().steer.size());
   ASSERT_TRUE(spinUntil(
       [] {
-        for (const auto& l : seen().log)
-          if (l.level == rosgraph_msgs::Log::INFO &&
-              l.msg == "Control Deliver: Received desired status - Speed: 1.500 m/s, Steering: "
-                       "30.000 deg (converted to 0.524 rad)")
-            return true;
-        return false;
+        return relayLog().count("Control Deliver: Received desired status - Speed: 1.500 m/s, Steering: "
+                                "30.000 deg (converted to 0.524 rad)",
+                                rosgraph_msgs::Log::INFO, ros_test_support::NodeLog::Match::kWhole) > 0;
       },
       5.0));
 }

@@ -26,7 +26,7 @@ protected:
     nh_ = new ros::NodeHandle;
     speed_sub_ = nh_->subscribe("/vehicle/motor_speed_control", 1000, onSpeed);
     steer_sub_ = nh_->subscribe("/vehicle/steering_control", 1000, onSteer);
-    log_sub_ = nh_->subscribe("/rosout", 1000, onLog);
+    relayLog().start(*nh_, "/control_deliver");
     diag_sub_ = nh_->subscribe("/diagnostics", 100, onDiagnostics);
     clock_pub_ = nh_->advertise<rosgraph_msgs::Clock>("/clock", 10);
     ASSERT_TRUE(spinUntil([] { return speed_sub_.getNumPublishers() > 0 && clock_pub_.getNumSubscribers() > 0; },
@@ -37,8 +37,9 @@ protected:
 
   static void TearDownTestSuite()
   {
-    for (ros::Subscriber* s : {&speed_sub_, &steer_sub_, &log_sub_, &diag_sub_})
+    for (ros::Subscriber* s : {&speed_sub_, &steer_sub_, &diag_sub_})
       s->shutdown();
+    relayLog().stop();
     clock_pub_.shutdown();
   }
 
@@ -107,14 +108,13 @@ protected:
   }
 
   static ros::NodeHandle* nh_;
-  static ros::Subscriber speed_sub_, steer_sub_, log_sub_, diag_sub_;
+  static ros::Subscriber speed_sub_, steer_sub_, diag_sub_;
   static ros::Publisher clock_pub_;
   static double now_, last_command_;
 };
 
 ros::NodeHandle* RelaySafetyStop::nh_ = nullptr;
-ros::Subscriber RelaySafetyStop::speed_sub_, RelaySafetyStop::steer_sub_, RelaySafetyStop::log_sub_,
-    RelaySafetyStop::diag_sub_;
+ros::Subscriber RelaySafetyStop::speed_sub_, RelaySafetyStop::steer_sub_, RelaySafetyStop::diag_sub_;
 ros::Publisher RelaySafetyStop::clock_pub_;
 double RelaySafetyStop::now_ = 0.0, RelaySafetyStop::last_command_ = 0.0;
 

@@ -1,5 +1,5 @@
 // What the relay node's tests share: the commands seen on the two actuator
-// topics, the node's log lines, and spinning while a condition is awaited.
+// topics, the node's log lines and its diagnostics.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <diagnostic_msgs/DiagnosticArray.h>
 #include <geometry_msgs/TwistStamped.h>
 #include <ros/ros.h>
+#include <ros_test_support/node_log.h>
+#include <ros_test_support/spin.h>
 #include <rosgraph_msgs/Log.h>
 #include <std_msgs/Float64.h>
 
@@ -18,7 +20,6 @@ struct Seen
 {
   std::vector<double> speed;
   std::vector<double> steer;
-  std::vector<rosgraph_msgs::Log> log;
   std::vector<diagnostic_msgs::DiagnosticStatus> diagnostics;
 };
 
@@ -30,44 +31,26 @@ inline Seen& seen()
 
 inline void onSpeed(const std_msgs::Float64::ConstPtr& m) { seen().speed.push_back(m->data); }
 inline void onSteer(const std_msgs::Float64::ConstPtr& m) { seen().steer.push_back(m->data); }
-inline void onLog(const rosgraph_msgs::Log::ConstPtr& m)
-{
-  if (m->name == "/control_deliver")
-    seen().log.push_back(*m);
-}
 inline void onDiagnostics(const diagnostic_msgs::DiagnosticArray::ConstPtr& m)
 {
   for (const auto& s : m->status)
     seen().diagnostics.push_back(s);
 }
 
-template <class Pred>
-bool spinUntil(Pred done, double seconds)
-{
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(seconds);
-  while (ros::ok() && ros::WallTime::now() < end)
-  {
-    ros::spinOnce();
-    if (done())
-      return true;
-    ros::WallDuration(0.005).sleep();
-  }
-  return done();
-}
+using ros_test_support::spinFor;
+using ros_test_support::spinUntil;
 
-inline void spinFor(double seconds)
+// The relay's log lines; a test starts and stops it with its other handles.
+inline ros_test_support::NodeLog& relayLog()
 {
-  spinUntil([] { return false; }, seconds);
+  static ros_test_support::NodeLog log;
+  return log;
 }
 
 // Log lines of the relay at `level` that contain `text`.
 inline int countLog(std::uint8_t level, const std::string& text)
 {
-  int n = 0;
-  for (const auto& l : seen().log)
-    if (l.level == level && l.msg.find(text) != std::string::npos)
-      ++n;
-  return n;
+  return relayLog().count(text, level);
 }
 
 // The value of `key` in the latest diagnostic status called `name`; "" when

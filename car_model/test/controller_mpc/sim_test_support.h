@@ -10,29 +10,12 @@
 
 #include <angles/angles.h>
 #include <ros/ros.h>
+#include <ros_test_support/spin.h>
 
 namespace SimNodeTest
 {
-// Processes callbacks until done() holds (true) or `timeout` seconds of wall
-// time have passed (false).
-template <class Done>
-bool spinUntil(Done done, double timeout)
-{
-  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(timeout);
-  while (ros::ok() && !done())
-  {
-    if (ros::WallTime::now() > deadline)
-      return false;
-    ros::spinOnce();
-    ros::WallDuration(0.0005).sleep();
-  }
-  return done();
-}
-
-inline void spinFor(double seconds)
-{
-  spinUntil([] { return false; }, seconds);
-}
+using ros_test_support::spinFor;
+using ros_test_support::spinUntil;
 
 // a - b the short way round, in (-pi, pi].
 inline double angleDiff(double a, double b)

@@ -15,6 +15,7 @@
 #include <geometry_msgs/PoseArray.h>
 #include <geometry_msgs/Twist.h>
 #include <natural_spline/natural_cubic_spline.h>
+#include <ros_test_support/node_log.h>
 #include <rosgraph_msgs/Log.h>
 
 #include "sim_test_support.h"
@@ -36,21 +37,11 @@ std::vector<geometry_msgs::PoseArray> gPredicted;
 ros::Subscriber gCmdSub, gPlannedSub, gPredictedSub;
 
 // Info lines of the node under test, as they reach "/rosout".
-ros::Subscriber gRosoutSub;
-std::vector<std::string> gNodeInfoLines;
+ros_test_support::NodeLog gNodeLog;
 
-void rosoutCallback(const rosgraph_msgs::Log::ConstPtr& m)
+int countInfoLines(const std::string& text)
 {
-  if (m->name == "/controller_mpc" && m->level == rosgraph_msgs::Log::INFO)
-    gNodeInfoLines.push_back(m->msg);
-}
-
-std::size_t countInfoLines(const std::string& text)
-{
-  std::size_t count = 0;
-  for (const std::string& line : gNodeInfoLines)
-    count += line == text ? 1 : 0;
-  return count;
+  return gNodeLog.count(text, rosgraph_msgs::Log::INFO, ros_test_support::NodeLog::Match::kWhole);
 }
 
 void clearRecords()
@@ -124,7 +115,7 @@ TEST(SimNode, WithoutSimulatorItWaitsAndPublishesNothing)
       60.0));
   spinFor(1.5);
   EXPECT_EQ(gSequence, "");
-  EXPECT_EQ(countInfoLines("MPC controller online."), 0u) << "online before the car was placed";
+  EXPECT_EQ(countInfoLines("MPC controller online."), 0) << "online before the car was placed";
 }
 
 TEST(SimNode, RetriesAFailedResetEveryTenthOfASecond)
@@ -148,7 +139,7 @@ TEST(SimNode, SaysOnlineOnceAfterThePlacement)
   ASSERT_TRUE(gResetAnswered);
   EXPECT_TRUE(spinUntil([] { return countInfoLines("MPC controller online.") > 0; }, 20.0));
   spinFor(0.5);
-  EXPECT_EQ(countInfoLines("MPC controller online."), 1u);
+  EXPECT_EQ(countInfoLines("MPC controller online."), 1);
 }
 
 TEST(SimNode, PlacesTheCarAtTheTrackPointNearestTheOrigin)
@@ -308,7 +299,7 @@ int main(int argc, char** argv)
   gPlannedSub = nh.subscribe("planned_trajectory", 100, plannedCallback);
   gPredictedSub = nh.subscribe("predicted_trajectory", 100, predictedCallback);
   gStatePub = nh.advertise<car_model::car_state>("car_state", 10);
-  gRosoutSub = nh.subscribe("/rosout", 100, rosoutCallback);
+  gNodeLog.start(nh, "/controller_mpc");
   const int result = RUN_ALL_TESTS();
   // The handles are program-wide; release them while ROS is still up.
   gStateTimer.stop();
@@ -318,7 +309,7 @@ int main(int argc, char** argv)
   gCmdSub.shutdown();
   gPlannedSub.shutdown();
   gPredictedSub.shutdown();
-  gRosoutSub.shutdown();
+  gNodeLog.stop();
   ros::shutdown();
   return result;
 }

@@ -117,7 +117,7 @@ TEST(BenchClosedLoop, DrivesTestC)
   ros::Subscriber path_sub = nh.subscribe("/mpc/path_input", 10, pathCallback);
   ros::Subscriber diagnostics_sub = nh.subscribe("/diagnostics", 100, diagnosticsCallback);
 
-  ASSERT_TRUE(BenchTest::waitFor([] { return gCommanded; }, 30.0)) << "no command reached the bench";
+  ASSERT_TRUE(BenchTest::spinUntil([] { return gCommanded; }, 30.0)) << "no command reached the bench";
 
   // Drive until the controller has ended at its goal or the time is up.
   bool simulator_up = true, pursuit_up = true, controller_up = true;

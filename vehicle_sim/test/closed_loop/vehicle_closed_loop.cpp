@@ -63,7 +63,7 @@ bool nodeUp(const std::vector<std::string>& nodes, const std::string& name)
 TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
 {
   ros::NodeHandle nh;
-  NodeTest::RosoutWatch rosout;
+  NodeTest::NodeLog rosout;
   rosout.start(nh, "/controller_nmpc");
   ros::Subscriber subs[] = {
       nh.subscribe("/desired_status", 10000, onDesired),
@@ -136,7 +136,7 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
       EXPECT_EQ(v[10], prev[10]) << "a rejected answer sends the previous command again, tick " << i;
   }
   const double rejections = gRec.log_lines.back()[12];
-  const int range_warnings = rosout.count(rosgraph_msgs::Log::WARN, "Steer output limited or NaN corrected");
+  const int range_warnings = rosout.count("Steer output limited or NaN corrected", rosgraph_msgs::Log::WARN);
 
   const std::vector<NodeTest::Point2> track = NodeTest::readTrack(gTrackFile);
   ASSERT_GT(track.size(), 200u);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <ros/ros.h>
+#include <ros_test_support/spin.h>
 
 namespace vehicle_sim_test {
 
@@ -18,33 +19,14 @@ struct Latest {
   }
 };
 
-// Spins until done() holds or timeout_s passes; returns done().
-inline bool spinUntil(const std::function<bool()>& done, double timeout_s) {
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(timeout_s);
-  while (ros::ok() && !done() && ros::WallTime::now() < end) {
-    ros::spinOnce();
-    ros::WallDuration(0.005).sleep();
-  }
-  return done();
-}
+using ros_test_support::spinUntil;
 
 // Calls send() at 20 Hz for seconds while spinning.
 inline void repeatFor(double seconds, const std::function<void()>& send) {
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(seconds);
-  ros::WallTime next = ros::WallTime::now();
-  while (ros::ok() && ros::WallTime::now() < end) {
-    if (ros::WallTime::now() >= next) {
-      send();
-      next += ros::WallDuration(0.05);
-    }
-    ros::spinOnce();
-    ros::WallDuration(0.002).sleep();
-  }
+  ros_test_support::spinFor(seconds, send, 0.05);
 }
 
 // Spins for seconds without sending anything.
-inline void idleFor(double seconds) {
-  repeatFor(seconds, [] {});
-}
+inline void idleFor(double seconds) { ros_test_support::spinFor(seconds); }
 
 }  // namespace vehicle_sim_test

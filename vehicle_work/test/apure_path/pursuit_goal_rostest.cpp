@@ -37,7 +37,7 @@ std::unique_ptr<Rig> rig;
 
 TEST(PursuitEnds, TrackThatCannotBeLoadedIsAnErrorAndAFailedExit)
 {
-  ASSERT_TRUE(BenchTest::waitFor([] { return BenchTest::exitStatus("pursuit_missing") != -1000; }, 30.0));
+  ASSERT_TRUE(BenchTest::spinUntil([] { return BenchTest::exitStatus("pursuit_missing") != -1000; }, 30.0));
   EXPECT_EQ(BenchTest::exitStatus("pursuit_missing"), 1);
   const std::string err = BenchTest::readFile("pursuit_missing.stderr");
   EXPECT_NE(err.find("/nonexistent/track_for_test.txt"), std::string::npos) << err;
@@ -46,7 +46,7 @@ TEST(PursuitEnds, TrackThatCannotBeLoadedIsAnErrorAndAFailedExit)
 
 TEST(PursuitEnds, GoalAtTheEndOfTheTrackDrivenButNotAtTheStartOfALoop)
 {
-  ASSERT_TRUE(BenchTest::waitFor(
+  ASSERT_TRUE(BenchTest::spinUntil(
       [] {
         return rig->pose.connected(2) && rig->paths.connected(2) && rig->markers.connected(2) &&
                rig->goal_steering.connected() && BenchTest::fileExists("pursuit_goal/rec1.txt") &&
@@ -66,7 +66,7 @@ TEST(PursuitEnds, GoalAtTheEndOfTheTrackDrivenButNotAtTheStartOfALoop)
   // The node at the end of the diagonal track has ended, with status 0,
   // after one more tick: one more path, the pose recorded, its command and
   // then the two zeros.
-  ASSERT_TRUE(BenchTest::waitFor([] { return BenchTest::exitStatus("pursuit_goal") != -1000; }, 5.0));
+  ASSERT_TRUE(BenchTest::spinUntil([] { return BenchTest::exitStatus("pursuit_goal") != -1000; }, 5.0));
   EXPECT_EQ(BenchTest::exitStatus("pursuit_goal"), 0);
   EXPECT_LE(rig->paths.from("/pursuit_goal").size(), paths_before + 2);
   EXPECT_EQ(BenchTest::readLines("pursuit_goal/rec1.txt").back(), "15.92 11.94");

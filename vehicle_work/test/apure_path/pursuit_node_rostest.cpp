@@ -45,7 +45,7 @@ double alongY(double s) { return 0.6 * s; }
 TEST(PursuitNode, PublishesNothingBeforeAllThreePoseTopics)
 {
   // The recording file is opened once the node is online.
-  ASSERT_TRUE(BenchTest::waitFor(
+  ASSERT_TRUE(BenchTest::spinUntil(
       [] {
         return rig->pose.connected() && rig->paths.connected() && rig->markers.connected() &&
                rig->steering.connected() && BenchTest::fileExists("rec1.txt");

@@ -114,7 +114,7 @@ void expectGuardedSteering(const std::vector<float>& steering)
 
 TEST(BenchNode, TrackThatCannotBeLoadedIsAnErrorAndAFailedExit)
 {
-  ASSERT_TRUE(BenchTest::waitFor([] { return BenchTest::exitStatus("bench_missing") != -1000; }, 30.0));
+  ASSERT_TRUE(BenchTest::spinUntil([] { return BenchTest::exitStatus("bench_missing") != -1000; }, 30.0));
   EXPECT_EQ(BenchTest::exitStatus("bench_missing"), 1);
   const std::string err = BenchTest::readFile("bench_missing.stderr");
   EXPECT_NE(err.find("/nonexistent/bench_track_for_test.txt"), std::string::npos) << err;
@@ -122,7 +122,7 @@ TEST(BenchNode, TrackThatCannotBeLoadedIsAnErrorAndAFailedExit)
 
 TEST(BenchNode, SilentPoseTopicsGiveNothing)
 {
-  ASSERT_TRUE(BenchTest::waitFor(
+  ASSERT_TRUE(BenchTest::spinUntil(
       [] {
         return rig->pose.connected(2) && rig->steering.connected(2) && rig->speed.connected(2) &&
                rig->path_pub.getNumSubscribers() >= 2 && rig->log.connected() &&
@@ -268,7 +268,7 @@ TEST(BenchNode, GoalStopsTheCarAndEndsTheNodeButNotAtTheStartOfALoop)
   rig->y = 11.94f;
   rig->yaw = 0.6435f;
   rig->run(1.0);
-  ASSERT_TRUE(BenchTest::waitFor([] { return BenchTest::exitStatus("controller_nmpc") != -1000; }, 5.0));
+  ASSERT_TRUE(BenchTest::spinUntil([] { return BenchTest::exitStatus("controller_nmpc") != -1000; }, 5.0));
   EXPECT_EQ(BenchTest::exitStatus("controller_nmpc"), 0);
 
   const std::vector<std::string> goal = rig->log.matching("Goal reached. Distance to goal: ", kInfo);

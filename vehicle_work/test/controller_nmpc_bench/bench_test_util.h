@@ -10,42 +10,15 @@
 #include <vector>
 
 #include <ros/ros.h>
-#include <rosgraph_msgs/Log.h>
+#include <ros_test_support/node_log.h>
+#include <ros_test_support/spin.h>
 #include <std_msgs/Float32.h>
 
 namespace BenchTest
 {
-// Spins until done() holds or timeout seconds (wall clock) have passed.
-inline bool waitFor(const std::function<bool()>& done, double timeout)
-{
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(timeout);
-  while (ros::ok() && ros::WallTime::now() < end)
-  {
-    ros::spinOnce();
-    if (done())
-      return true;
-    ros::WallDuration(0.002).sleep();
-  }
-  ros::spinOnce();
-  return done();
-}
-
-// Spins for the given time, calling each() every period seconds.
-inline void spinFor(double seconds, const std::function<void()>& each = {}, double period = 0.02)
-{
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(seconds);
-  ros::WallTime next = ros::WallTime::now();
-  while (ros::ok() && ros::WallTime::now() < end)
-  {
-    if (each && ros::WallTime::now() >= next)
-    {
-      each();
-      next += ros::WallDuration(period);
-    }
-    ros::spinOnce();
-    ros::WallDuration(0.001).sleep();
-  }
-}
+using ros_test_support::NodeLog;
+using ros_test_support::spinFor;
+using ros_test_support::spinUntil;
 
 inline bool fileExists(const std::string& path)
 {
@@ -128,38 +101,6 @@ private:
     pub.publish(msg);
   }
   ros::Publisher x_, y_, yaw_;
-};
-
-// Log lines of one node, as they reach /rosout.
-class NodeLog
-{
-public:
-  NodeLog(ros::NodeHandle& nh, const std::string& node_name) : node_(node_name)
-  {
-    sub_ = nh.subscribe("/rosout", 1000, &NodeLog::onLog, this);
-  }
-  bool connected() const { return sub_.getNumPublishers() > 0; }
-  // Lines of the node that contain `text` (at `level`, or any when 0).
-  std::vector<std::string> matching(const std::string& text, int level = 0) const
-  {
-    std::vector<std::string> out;
-    for (const rosgraph_msgs::Log& l : lines_)
-      if (l.msg.find(text) != std::string::npos && (level == 0 || l.level == level))
-        out.push_back(l.msg);
-    return out;
-  }
-  std::size_t count(const std::string& text, int level = 0) const { return matching(text, level).size(); }
-  void clear() { lines_.clear(); }
-
-private:
-  void onLog(const rosgraph_msgs::Log::ConstPtr& msg)
-  {
-    if (msg->name == node_)
-      lines_.push_back(*msg);
-  }
-  std::string node_;
-  ros::Subscriber sub_;
-  std::vector<rosgraph_msgs::Log> lines_;
 };
 
 // Collects every message of a topic, with the name of the node that sent it.

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the node tests: spinning with a wall-clock deadline, the log
-// lines a node sends to /rosout, the command lines of the log topic, the
+// Helpers of the on-vehicle node tests (spinning and the log lines of a node
+// from ros_test_support): the command lines of the log topic, the
 // exit status the launch prefix exit_probe.py writes, and the distance of a
 // point to a track polyline.
 
@@ -12,61 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <perf_support/percentile.h>
 #include <ros/ros.h>
-#include <rosgraph_msgs/Log.h>
+#include <ros_test_support/node_log.h>
+#include <ros_test_support/spin.h>
 
 namespace NodeTest
 {
-template <class Pred>
-bool spinUntil(Pred done, double seconds)
-{
-  const ros::WallTime end = ros::WallTime::now() + ros::WallDuration(seconds);
-  while (ros::ok() && ros::WallTime::now() < end)
-  {
-    ros::spinOnce();
-    if (done())
-      return true;
-    ros::WallDuration(0.002).sleep();
-  }
-  return done();
-}
-
-inline void spinFor(double seconds)
-{
-  spinUntil([] { return false; }, seconds);
-}
-
-// Log lines of one node (by its name, "/controller_nmpc" for example).
-class RosoutWatch
-{
-public:
-  void start(ros::NodeHandle& nh, const std::string& node)
-  {
-    node_ = node;
-    sub_ = nh.subscribe("/rosout", 1000, &RosoutWatch::onLog, this);
-  }
-  int count(std::uint8_t level, const std::string& text) const
-  {
-    int n = 0;
-    for (const auto& l : lines_)
-      if (l.level == level && l.msg.find(text) != std::string::npos)
-        ++n;
-    return n;
-  }
-  void clear() { lines_.clear(); }
-  void stop() { sub_.shutdown(); }
-  const std::vector<rosgraph_msgs::Log>& lines() const { return lines_; }
-
-private:
-  void onLog(const rosgraph_msgs::Log::ConstPtr& m)
-  {
-    if (m->name == node_)
-      lines_.push_back(*m);
-  }
-  std::string node_;
-  ros::Subscriber sub_;
-  std::vector<rosgraph_msgs::Log> lines_;
-};
+using ros_test_support::NodeLog;
+using ros_test_support::spinFor;
+using ros_test_support::spinUntil;
 
 // The numbers of a log line ",n1,n2,...": false unless the line starts with
 // a comma and every field is one whole number.
@@ -133,16 +88,11 @@ inline double distanceToTrack(const std::vector<Point2>& track, double x, double
   return best;
 }
 
-// Median and 99th percentile (nearest rank) of a sample.
-inline void medianAndP99(std::vector<double> v, double* median, double* p99)
+// Median and 99th percentile of a sample (NaN for none), by the one rule of
+// every benchmark and report.
+inline void medianAndP99(const std::vector<double>& v, double* median, double* p99)
 {
-  if (v.empty())
-  {
-    *median = *p99 = std::numeric_limits<double>::quiet_NaN();
-    return;
-  }
-  std::sort(v.begin(), v.end());
-  *median = v[v.size() / 2];
-  *p99 = v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(0.99 * v.size())) - 1)];
+  *median = perf_support::percentile(v, 50.0);
+  *p99 = perf_support::percentile(v, 99.0);
 }
 }  // namespace NodeTest

@@ -80,7 +80,7 @@ protected:
   }
 
   static ros::NodeHandle* nh_;
-  static NodeTest::RosoutWatch rosout_;
+  static NodeTest::NodeLog rosout_;
   static Latest<nav_msgs::Path> ref_road_;
   static Latest<std_msgs::String> log_line_;
   static std::vector<geometry_msgs::TwistStamped> commands_;
@@ -89,7 +89,7 @@ protected:
 };
 
 ros::NodeHandle* VehicleNode::nh_ = nullptr;
-NodeTest::RosoutWatch VehicleNode::rosout_;
+NodeTest::NodeLog VehicleNode::rosout_;
 Latest<nav_msgs::Path> VehicleNode::ref_road_;
 Latest<std_msgs::String> VehicleNode::log_line_;
 std::vector<geometry_msgs::TwistStamped> VehicleNode::commands_;
@@ -158,12 +158,12 @@ TEST_F(VehicleNode, AbnormalSpeedFeedbackIsWarnedAndReplaced)
     if (c.warning)
     {
       EXPECT_TRUE(NodeTest::spinUntil(
-          [&] { return rosout_.count(rosgraph_msgs::Log::WARN, c.warning) == 1; }, 5.0));
+          [&] { return rosout_.count(c.warning, rosgraph_msgs::Log::WARN) == 1; }, 5.0));
     }
     else
     {
       NodeTest::spinFor(0.5);
-      EXPECT_EQ(rosout_.count(rosgraph_msgs::Log::WARN, "Abnormal speed feedback"), 0);
+      EXPECT_EQ(rosout_.count("Abnormal speed feedback", rosgraph_msgs::Log::WARN), 0);
     }
   }
   // Whatever came, the commands stay finite.

@@ -47,7 +47,7 @@ void onRealRoad(const nav_msgs::Path::ConstPtr& m)
 TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
 {
   ros::NodeHandle nh;
-  NodeTest::RosoutWatch rosout;
+  NodeTest::NodeLog rosout;
   rosout.start(nh, "/controller_nmpc");
   ros::Subscriber cmd_sub = nh.subscribe("/desired_status", 10000, onCommand);
   ros::Subscriber log_sub = nh.subscribe("/vehicle_state", 10000, onLogLine);
@@ -114,7 +114,7 @@ TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
 
   // Warnings: the first tick has no speed (the car stands, no feedback), so
   // the controller has no answer and the previous command goes out once.
-  const int steer_warnings = rosout.count(rosgraph_msgs::Log::WARN, "Steer output limited or NaN corrected");
+  const int steer_warnings = rosout.count("Steer output limited or NaN corrected", rosgraph_msgs::Log::WARN);
 
   // Processor time, ms: the tick up to the command, the reference sampling,
   // the controller (with the PID and the bracketed console lines), and the
