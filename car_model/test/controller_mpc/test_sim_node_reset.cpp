@@ -18,7 +18,7 @@
 #include <ros_test_support/node_log.h>
 #include <rosgraph_msgs/Log.h>
 
-#include "sim_test_support.h"
+#include <ros_test_support/sim_node.h>
 
 namespace
 {

@@ -11,9 +11,8 @@ find_package(ros_test_support REQUIRED)
 foreach(mode nmpc pursuit)
   add_rostest_in_own_home(bench_closed_loop_${mode}_test test/closed_loop/bench_closed_loop_${mode}.test
                           test/closed_loop/bench_closed_loop.cpp test/closed_loop/bench_track_distance.cpp)
-  # Spinning and log helpers shared with the bench nodes' own tests.
+  # ros_test_support/bench_nodes.h: helpers shared with the bench nodes' own tests.
   target_include_directories(bench_closed_loop_${mode}_test PRIVATE ${roslib_INCLUDE_DIRS}
-                             ${rosgraph_msgs_INCLUDE_DIRS}
-                             ${CMAKE_CURRENT_SOURCE_DIR}/../vehicle_work/test/controller_nmpc_bench)
+                             ${rosgraph_msgs_INCLUDE_DIRS})
   target_link_libraries(bench_closed_loop_${mode}_test ${roslib_LIBRARIES})
 endforeach()

@@ -21,7 +21,7 @@
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
 
-#include "bench_test_util.h"  // vehicle_work/test/controller_nmpc_bench
+#include <ros_test_support/bench_nodes.h>
 #include "bench_track_distance.h"
 
 namespace

@@ -4,16 +4,14 @@
 find_package(rostest REQUIRED)
 find_package(roslib REQUIRED)
 find_package(natural_spline REQUIRED)  # the track's spline, for the distance measure
-find_package(angles REQUIRED)
 find_package(ros_test_support REQUIRED)
 
 add_rostest_gtest(sim_closed_loop_test test/closed_loop/sim_closed_loop.test
   test/closed_loop/sim_closed_loop.cpp)
 if(TARGET sim_closed_loop_test)
-  # The listening helpers are shared with the node's own tests.
+  # ros_test_support/sim_node.h: listening helpers shared with the node's own tests.
   target_include_directories(sim_closed_loop_test PRIVATE ${natural_spline_INCLUDE_DIRS} ${roslib_INCLUDE_DIRS}
-    ${ros_test_support_INCLUDE_DIRS}
-    ${CMAKE_CURRENT_SOURCE_DIR}/../car_model/test/controller_mpc)
-  target_link_libraries(sim_closed_loop_test ${natural_spline_LIBRARIES} ${roslib_LIBRARIES} ${catkin_LIBRARIES} angles::angles)
+    ${ros_test_support_INCLUDE_DIRS})
+  target_link_libraries(sim_closed_loop_test ${natural_spline_LIBRARIES} ${roslib_LIBRARIES} ${catkin_LIBRARIES})
   add_dependencies(sim_closed_loop_test car_model_generate_messages_cpp)
 endif()

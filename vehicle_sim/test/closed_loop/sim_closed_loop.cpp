@@ -20,7 +20,7 @@
 #include <geometry_msgs/Twist.h>
 #include <natural_spline/natural_cubic_spline.h>
 
-#include "sim_test_support.h"  // car_model/test/controller_mpc
+#include <ros_test_support/sim_node.h>
 
 namespace
 {

@@ -6,8 +6,6 @@
 find_package(rostest REQUIRED)
 find_package(rosgraph_msgs REQUIRED)
 find_package(ros_test_support REQUIRED)
-find_package(perf_support REQUIRED)
 add_rostest_in_own_home(vehicle_closed_loop_test test/closed_loop/vehicle_closed_loop.test
                         test/closed_loop/vehicle_closed_loop.cpp)
-target_include_directories(vehicle_closed_loop_test PRIVATE ${rosgraph_msgs_INCLUDE_DIRS} ${perf_support_INCLUDE_DIRS}
-                           ${CMAKE_CURRENT_SOURCE_DIR}/../vehicle_work/test/controller_nmpc_real)
+target_include_directories(vehicle_closed_loop_test PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})

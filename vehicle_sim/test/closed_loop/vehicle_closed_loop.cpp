@@ -20,7 +20,7 @@
 #include <std_msgs/Float64.h>
 #include <std_msgs/String.h>
 
-#include "ros_test_support.h"
+#include <ros_test_support/vehicle_node.h>
 
 namespace
 {
@@ -87,7 +87,7 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
     for (const auto& p : programs)
       if (p != "/controller_nmpc" || !controller_ended)
         EXPECT_TRUE(nodeUp(nodes, p)) << p << " is down after " << (ros::WallTime::now() - start).toSec() << " s";
-    if (!controller_ended && NodeTest::probedExitStatus("closed_loop") >= 0)
+    if (!controller_ended && NodeTest::exitStatus("closed_loop") >= 0)
     {
       controller_ended = true;
       goal_seconds = (ros::WallTime::now() - start).toSec();
@@ -98,7 +98,7 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
   }
   if (controller_ended)
   {
-    EXPECT_EQ(NodeTest::probedExitStatus("closed_loop"), 0);
+    EXPECT_EQ(NodeTest::exitStatus("closed_loop"), 0);
     ASSERT_FALSE(gRec.desired.empty());
     EXPECT_EQ(gRec.desired.back().twist.linear.x, 0.0) << "the run ends with the stop command";
     EXPECT_EQ(gRec.desired.back().twist.angular.x, 0.0);

@@ -4,7 +4,5 @@
 # are relative to the package folder.
 find_package(rostest REQUIRED)
 foreach(fault_test vehicle_faults vehicle_safety_stops bench_faults bench_faults_pursuit sim_faults)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test/faults/${fault_test}.test)
-    add_rostest(test/faults/${fault_test}.test)
-  endif()
+  add_rostest(test/faults/${fault_test}.test)
 endforeach()

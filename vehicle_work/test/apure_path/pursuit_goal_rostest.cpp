@@ -12,7 +12,7 @@
 #include <std_msgs/Float32.h>
 #include <visualization_msgs/Marker.h>
 
-#include "../controller_nmpc_bench/bench_test_util.h"
+#include <ros_test_support/bench_nodes.h>
 
 namespace
 {

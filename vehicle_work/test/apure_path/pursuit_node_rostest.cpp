@@ -14,7 +14,7 @@
 #include <tf/transform_datatypes.h>
 #include <visualization_msgs/Marker.h>
 
-#include "../controller_nmpc_bench/bench_test_util.h"
+#include <ros_test_support/bench_nodes.h>
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include <std_msgs/Float32.h>
 #include <tf/transform_datatypes.h>
 
-#include "bench_test_util.h"
+#include <ros_test_support/bench_nodes.h>
 
 namespace
 {

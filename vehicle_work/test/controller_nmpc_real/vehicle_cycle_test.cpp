@@ -1,4 +1,4 @@
-#include "../../src/controller_nmpc_real/vehicle_cycle.h"
+#include "vehicle_cycle.h"
 
 #include <cmath>
 #include <limits>

@@ -4,18 +4,17 @@
 find_package(rostest REQUIRED)
 find_package(rosgraph_msgs REQUIRED)
 find_package(ros_test_support REQUIRED)
-find_package(perf_support REQUIRED)
 
 add_rostest_in_own_home(vehicle_node_rostest test/controller_nmpc_real/vehicle_node.test
                   ${real_test_dir}/vehicle_node_rostest.cpp)
-target_include_directories(vehicle_node_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS} ${perf_support_INCLUDE_DIRS})
+target_include_directories(vehicle_node_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
 target_link_libraries(vehicle_node_rostest vehicle_work_planner)
 target_compile_definitions(vehicle_node_rostest PRIVATE NMPC_VEHICLE_NODE_BINARY="$<TARGET_FILE:nmpc_vehicle_node>")
 add_dependencies(vehicle_node_rostest nmpc_vehicle_node)
 
 add_rostest_in_own_home(vehicle_self_driving_rostest test/controller_nmpc_real/vehicle_self_driving.test
                   ${real_test_dir}/vehicle_self_driving_rostest.cpp)
-target_include_directories(vehicle_self_driving_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS} ${perf_support_INCLUDE_DIRS})
+target_include_directories(vehicle_self_driving_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
 add_dependencies(vehicle_self_driving_rostest nmpc_vehicle_node)
 
 bench_add_rostest(vehicle_additions_rostest test/controller_nmpc_real/vehicle_additions.test

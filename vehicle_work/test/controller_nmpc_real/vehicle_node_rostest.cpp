@@ -23,7 +23,7 @@
 
 #include <vehicle_work/path_planner.h>
 
-#include "ros_test_support.h"
+#include <ros_test_support/vehicle_node.h>
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include <ros/ros.h>
 #include <std_msgs/String.h>
 
-#include "ros_test_support.h"
+#include <ros_test_support/vehicle_node.h>
 
 namespace
 {
@@ -58,7 +58,7 @@ TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
   // takes 44 s; the run is watched a little longer. Before the progress
   // counted only on the track, the node ended at the goal after the lap.
   NodeTest::spinFor(50.0);
-  EXPECT_LT(NodeTest::probedExitStatus("self_driving"), 0) << "the node declared a goal";
+  EXPECT_LT(NodeTest::exitStatus("self_driving"), 0) << "the node declared a goal";
 
   ASSERT_GT(gRun.log_lines.size(), 2000u) << "a 29 m lap at 0.6 m/s takes 44 s of ticks";
   EXPECT_EQ(gRun.bad_log_lines, 0);

@@ -1,8 +1,8 @@
 #pragma once
-// Helpers of the on-vehicle node tests (spinning and the log lines of a node
-// from ros_test_support): the command lines of the log topic, the
-// exit status the launch prefix exit_probe.py writes, and the distance of a
-// point to a track polyline.
+// Helpers of the on-vehicle node tests and of the car setup's closed-loop
+// test: the command lines of the log topic, the distance of a point to a track
+// polyline, the median and p99 of a sample (spinning, log lines and exit
+// statuses from the other headers of this package).
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,7 @@
 
 #include <perf_support/percentile.h>
 #include <ros/ros.h>
+#include <ros_test_support/exit_probe.h>
 #include <ros_test_support/node_log.h>
 #include <ros_test_support/spin.h>
 
@@ -46,16 +47,7 @@ inline bool parseLogLine(const std::string& line, std::vector<double>* values)
   }
 }
 
-// Exit status written by exit_probe.py NAME (file NAME.exit in the working
-// directory, which rostest makes the test's ROS_HOME); -1 while not there.
-inline int probedExitStatus(const std::string& name)
-{
-  std::ifstream in(name + ".exit");
-  int status = -1;
-  if (in >> status)
-    return status;
-  return -1;
-}
+using ros_test_support::exitStatus;
 
 struct Point2
 {

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers of the bench nodes' rostests: waiting while spinning, the pose
+// Helpers of the bench nodes' rostests and of the bench setup's closed-loop
+// test: waiting while spinning, the pose
 // topics, the nodes' log lines from /rosout and the files the nodes leave in
 // the test's ROS_HOME (the working directory of every node of the launch).
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <ros/ros.h>
+#include <ros_test_support/exit_probe.h>
 #include <ros_test_support/node_log.h>
 #include <ros_test_support/spin.h>
 #include <std_msgs/Float32.h>
@@ -44,16 +46,7 @@ inline std::string readFile(const std::string& path)
   return all;
 }
 
-// Exit status written by exit_probe.py for the node it ran as NAME; -1000
-// while the node runs.
-inline int exitStatus(const std::string& name)
-{
-  std::ifstream in(name + ".exit");
-  int status = -1000;
-  if (in >> status)
-    return status;
-  return -1000;
-}
+using ros_test_support::exitStatus;
 
 // The three pose topics.
 class PoseSource

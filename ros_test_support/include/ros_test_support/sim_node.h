@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <string>
 
-#include <angles/angles.h>
 #include <ros/ros.h>
 #include <ros_test_support/spin.h>
 
@@ -17,10 +16,10 @@ namespace SimNodeTest
 using ros_test_support::spinFor;
 using ros_test_support::spinUntil;
 
-// a - b the short way round, in (-pi, pi].
+// a - b the short way round, in [-pi, pi].
 inline double angleDiff(double a, double b)
 {
-  return angles::shortest_angular_distance(b, a);
+  return std::remainder(a - b, 2.0 * M_PI);
 }
 
 // What an arrival record of the node's messages shows, one letter a
