@@ -8,7 +8,6 @@ namespace NMPC
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kLargestSlip = 1.5;  // rad, where a tyre without a peak (C <= 1) is held
 constexpr int kNewtonSteps = 30;
 constexpr double kForceTolerance = 1e-9;  // N
@@ -21,7 +20,7 @@ double peakSlip(const TyreCoefficients& tyre)
 {
   if (!(tyre.C > 1.0))
     return kLargestSlip;
-  const double phi_peak = std::tan(kPi / (2.0 * tyre.C));
+  const double phi_peak = std::tan(M_PI / (2.0 * tyre.C));
   double lo = 0.0, hi = kLargestSlip;
   if (magicFormulaPhi(tyre, hi) <= phi_peak)
     return hi;
