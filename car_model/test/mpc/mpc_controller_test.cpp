@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <qp_layer_testing/pass_count.h>
 
 #include <cmath>
 
@@ -268,7 +269,7 @@ TEST(MpcHorizons, BelowOneAreRefusedBeforeAnythingIsBuilt)
     ::testing::internal::CaptureStdout();
     controller.update(MPC::State{}, ref, 3, 0.01, &out, &predicted);
     std::fflush(stdout);
-    EXPECT_EQ(MpcTest::lastPassCount(::testing::internal::GetCapturedStdout()), 0);
+    EXPECT_EQ(qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout()), 0);
     EXPECT_EQ(out.error_code, ControllerCommon::kErrorBadHorizon);
     MpcTest::expectUntouched(out, predicted);
   }

@@ -4,11 +4,44 @@
 
 #include <qp_layer/controller_common.h>
 
+#include <qp_layer_testing/iterative_passes_suite.h>
+
 #include "mpc_test_support.h"
 
 namespace
 {
 using MpcTest::straightReference;
+
+// The simulator MPC in the pass-loop behaviours both families share.
+struct MpcFamily
+{
+  using Controller = MPC::IterativeController;
+  using Output = MPC::ControlOutput;
+  using Prediction = std::vector<MPC::State>;
+  struct Scenario
+  {
+    MPC::State state;
+    std::vector<PathPlanner::PoseStamped> reference;
+  };
+  static constexpr int kPassLimit = 3;
+  static constexpr std::size_t kPredictedStates = 40;
+  static constexpr double kSteerTolerance = 2e-3;  // the solver's
+
+  static void configure(Controller* controller) { MpcTest::configure(controller); }
+  static Scenario onThePath() { return {{0.0, 0.0, 0.0, 2.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.0, 2.0)}; }
+  static Scenario offThePath() { return {{0.0, -0.3, 0.0, 1.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.3, 2.0)}; }
+  static Scenario shortInput() { return {MPC::State{}, straightReference(10, 0.0, 0.0, 0.0, 2.0)}; }
+  static void update(Controller& controller, const Scenario& s, int iterations, Output* out, Prediction* predicted)
+  {
+    controller.update(s.state, s.reference, iterations, 0.01, out, predicted);
+  }
+  static Output untouchedOutput() { return MpcTest::untouchedOutput(); }
+  static Prediction untouchedPrediction() { return MpcTest::untouchedPrediction(); }
+  static void expectUntouched(const Output& out, const Prediction& predicted)
+  {
+    MpcTest::expectUntouched(out, predicted);
+  }
+};
 
 class MpcIterative : public ::testing::Test
 {
@@ -23,7 +56,7 @@ protected:
     ::testing::internal::CaptureStdout();
     controller_.update(state, ref, iterations, 0.01, &out_, &predicted_);
     std::fflush(stdout);
-    return MpcTest::lastPassCount(::testing::internal::GetCapturedStdout());
+    return qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout());
   }
 
   MPC::IterativeController controller_;
@@ -44,40 +77,6 @@ TEST_F(MpcIterative, SimulateOneKinematicStep)
   EXPECT_EQ(next.accel, 1.5);
 }
 
-TEST_F(MpcIterative, OnePassWhenTheFirstAnswerIsWithinTheThreshold)
-{
-  const MPC::State state{0.0, 0.0, 0.0, 2.0, 0.0, 0.0};
-  EXPECT_EQ(run(state, straightReference(39, 0.0, 0.0, 0.0, 2.0), 3), 1);
-  EXPECT_EQ(out_.error_code, 0);
-  EXPECT_EQ(predicted_.size(), 40u);
-}
-
-TEST_F(MpcIterative, MovingAnswerMakesFurtherPasses)
-{
-  const MPC::State state{0.0, -0.3, 0.0, 1.0, 0.0, 0.0};
-  const int passes = run(state, straightReference(39, 0.0, 0.0, 0.3, 2.0), 3);
-  EXPECT_GE(passes, 2);
-  EXPECT_LE(passes, 3);
-  EXPECT_GT(out_.steer, 0.0);
-}
-
-TEST_F(MpcIterative, NoPassForANonPositiveLimit)
-{
-  for (int iterations : {0, -1})
-  {
-    EXPECT_EQ(run(MPC::State{}, straightReference(39, 0.0, 0.0, 0.0, 2.0), iterations), 0);
-    EXPECT_EQ(out_.error_code, 777);
-    MpcTest::expectUntouched(out_, predicted_);
-  }
-}
-
-TEST_F(MpcIterative, ShortReferenceMakesNoPass)
-{
-  EXPECT_EQ(run(MPC::State{}, straightReference(10, 0.0, 0.0, 0.0, 2.0), 3), 0);
-  EXPECT_EQ(out_.error_code, ControllerCommon::kErrorInputTooShort);
-  MpcTest::expectUntouched(out_, predicted_);
-}
-
 // An acceleration of 5 m/s^2 cannot come down to the bound of 2 within one
 // jerk-limited move: the QP is infeasible, the answer NaN, and NaN never converges.
 TEST_F(MpcIterative, NaNAnswerRunsAllPasses)
@@ -88,3 +87,8 @@ TEST_F(MpcIterative, NaNAnswerRunsAllPasses)
   EXPECT_TRUE(std::isnan(out_.accel));
 }
 }  // namespace
+
+namespace qp_layer_testing
+{
+INSTANTIATE_TYPED_TEST_SUITE_P(Mpc, IterativePasses, MpcFamily);
+}  // namespace qp_layer_testing

@@ -96,33 +96,6 @@ double diagonalEntry(const Matrix& matrix, int i)
   return NAN;
 }
 
-// Count of the last line "<n> iterations" of the captured output; -1 if none.
-inline int lastPassCount(const std::string& output)
-{
-  int count = -1;
-  size_t start = 0;
-  while (start < output.size())
-  {
-    size_t end = output.find('\n', start);
-    if (end == std::string::npos)
-    {
-      end = output.size();
-    }
-    const std::string line = output.substr(start, end - start);
-    const std::string suffix = " iterations";
-    if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
-    {
-      const std::string number = line.substr(0, line.size() - suffix.size());
-      if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
-      {
-        count = std::stoi(number);
-      }
-    }
-    start = end + 1;
-  }
-  return count;
-}
-
 constexpr double kUntouched = 123.0;
 
 inline MPC::ControlOutput untouchedOutput()

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <qp_layer_testing/pass_count.h>
 
 #include <cmath>
 #include <cstdio>
@@ -175,7 +176,7 @@ TEST(NmpcHorizons, BelowOneAreRefusedBeforeAnythingIsBuilt)
     ::testing::internal::CaptureStdout();
     controller.update(NMPC::State{}, ref.poses, 6, 0.01, ref.curvature, &out, &predicted);
     std::fflush(stdout);
-    EXPECT_EQ(NmpcTest::printedIterations(::testing::internal::GetCapturedStdout()), 0);
+    EXPECT_EQ(qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout()), 0);
     EXPECT_EQ(out.error_code, ControllerCommon::kErrorBadHorizon);
     NmpcTest::expectUntouched(out, predicted);
   }

@@ -5,11 +5,61 @@
 
 #include <qp_layer/controller_common.h>
 
+#include <qp_layer_testing/iterative_passes_suite.h>
+
 #include "nmpc_test_support.h"
 
 namespace
 {
 using NmpcTest::plannerReference;
+
+// The on-vehicle NMPC in the pass-loop behaviours both families share.
+struct NmpcFamily
+{
+  using Controller = NMPC::IterativeController;
+  using Output = NMPC::ControlOutput;
+  using Prediction = std::vector<NMPC::State>;
+  struct Scenario
+  {
+    NMPC::State state;
+    NmpcTest::Reference reference;
+  };
+  static constexpr int kPassLimit = 6;
+  static constexpr std::size_t kPredictedStates = 10;
+  static constexpr double kSteerTolerance = 1e-6;
+
+  static void configure(Controller* controller) { NmpcTest::configure(controller, 10, 5); }
+  static Scenario onThePath()
+  {
+    NMPC::State on_path{};
+    on_path.v_x = 0.6;
+    return {on_path, plannerReference(9, 0.0, 0.1)};
+  }
+  static Scenario offThePath()
+  {
+    NMPC::State state{};
+    state.e_y = -0.04;
+    state.v_x = NmpcTest::speedLimit(0.27);
+    return {state, plannerReference(9, 0.27, 0.1)};
+  }
+  static Scenario shortInput()
+  {
+    Scenario s = onThePath();
+    s.reference.curvature.resize(3);
+    return s;
+  }
+  // With the on-vehicle threshold.
+  static void update(Controller& controller, const Scenario& s, int iterations, Output* out, Prediction* predicted)
+  {
+    controller.update(s.state, s.reference.poses, iterations, 0.01, s.reference.curvature, out, predicted);
+  }
+  static Output untouchedOutput() { return NmpcTest::untouchedOutput(); }
+  static Prediction untouchedPrediction() { return NmpcTest::untouchedPrediction(); }
+  static void expectUntouched(const Output& out, const Prediction& predicted)
+  {
+    NmpcTest::expectUntouched(out, predicted);
+  }
+};
 
 class NmpcIterative : public ::testing::Test
 {
@@ -25,7 +75,7 @@ protected:
     ::testing::internal::CaptureStdout();
     controller_.update(state, ref.poses, iterations, 0.01, ref.curvature, &out_, &predicted_);
     std::fflush(stdout);
-    return NmpcTest::printedIterations(::testing::internal::GetCapturedStdout());
+    return qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout());
   }
 
   NMPC::IterativeController controller_;
@@ -58,54 +108,15 @@ TEST_F(NmpcIterative, SimulateOneEulerStep)
   EXPECT_TRUE(std::isnan(next.r) && std::isnan(next.v_y) && std::isnan(next.e_psi) && std::isnan(next.e_y));
 }
 
-TEST_F(NmpcIterative, OnePassWhenTheFirstAnswerIsWithinTheThreshold)
+// N = 1 reads no list in the base controller, but the prediction needs curvature[0].
+TEST_F(NmpcIterative, SingleStepWithoutCurvatureMakesNoPass)
 {
-  NMPC::State on_path{};
-  on_path.v_x = 0.6;
-  EXPECT_EQ(run(on_path, plannerReference(9, 0.0, 0.1), 6), 1);
-  EXPECT_EQ(out_.error_code, 0);
-  EXPECT_NEAR(out_.steer, 0.0, 1e-6);
-  EXPECT_EQ(predicted_.size(), 10u);
-}
-
-TEST_F(NmpcIterative, MovingAnswerMakesFurtherPassesUpToTheLimit)
-{
-  NMPC::State state{};
-  state.e_y = -0.04;
-  state.v_x = NmpcTest::speedLimit(0.27);
-  const int passes = run(state, plannerReference(9, 0.27, 0.1), 6);
-  EXPECT_GE(passes, 2);
-  EXPECT_LE(passes, 6);
-  EXPECT_GT(out_.steer, 0.0);
-  EXPECT_EQ(run(state, plannerReference(9, 0.27, 0.1), 1), 1);
-}
-
-TEST_F(NmpcIterative, NoPassForANonPositiveLimit)
-{
-  for (int iterations : {0, -3})
-  {
-    SCOPED_TRACE(iterations);
-    EXPECT_EQ(run(NMPC::State{}, plannerReference(9, 0.0, 0.1), iterations), 0);
-    EXPECT_EQ(out_.error_code, 777);
-    NmpcTest::expectUntouched(out_, predicted_);
-  }
-}
-
-TEST_F(NmpcIterative, ShortListsMakeNoPass)
-{
-  NmpcTest::Reference short_curvature = plannerReference(9, 0.0, 0.1);
-  short_curvature.curvature.resize(3);
-  EXPECT_EQ(run(NMPC::State{}, short_curvature, 6), 0);
-  EXPECT_EQ(out_.error_code, ControllerCommon::kErrorInputTooShort);
-  NmpcTest::expectUntouched(out_, predicted_);
-
-  // N = 1 reads no list in the base controller, but the prediction needs curvature[0].
   NMPC::IterativeController single;
   NmpcTest::configure(&single, 1, 1);
   ::testing::internal::CaptureStdout();
   single.update(NMPC::State{}, {}, 6, 0.01, {}, &out_, &predicted_);
   std::fflush(stdout);
-  EXPECT_EQ(NmpcTest::printedIterations(::testing::internal::GetCapturedStdout()), 0);
+  EXPECT_EQ(qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout()), 0);
   NmpcTest::expectUntouched(out_, predicted_);
 }
 
@@ -151,7 +162,7 @@ TEST_F(NmpcIterative, NaNAnswerRunsAllPasses)
         ::testing::internal::CaptureStdout();
         controller.update(state, slow.poses, 6, 0.01, slow.curvature, &out_, &predicted_);
         std::fflush(stdout);
-        const int passes = NmpcTest::printedIterations(::testing::internal::GetCapturedStdout());
+        const int passes = qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout());
         EXPECT_NE(out_.steer, NmpcTest::kUntouchedSteer);
         if (std::isnan(out_.steer))
         {
@@ -169,3 +180,8 @@ TEST_F(NmpcIterative, NaNAnswerRunsAllPasses)
   EXPECT_GT(nan_answers, 0);
 }
 }  // namespace
+
+namespace qp_layer_testing
+{
+INSTANTIATE_TYPED_TEST_SUITE_P(Nmpc, IterativePasses, NmpcFamily);
+}  // namespace qp_layer_testing

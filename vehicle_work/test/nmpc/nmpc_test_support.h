@@ -37,19 +37,6 @@ Positions positionsOf(const Matrix& matrix)
   return positions;
 }
 
-// The count of the last "%d iterations" line of the captured output (the
-// solver prints its own log around it); -1 when there is none.
-inline int printedIterations(const std::string& output)
-{
-  static const std::regex line("(^|\n)(-?[0-9]+) iterations\n");
-  int count = -1;
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
-  {
-    count = std::stoi((*it)[2].str());
-  }
-  return count;
-}
-
 // Recognisable values that a refused call must leave in place.
 constexpr double kUntouchedSteer = 123.0;
 
