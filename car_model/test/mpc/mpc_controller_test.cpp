@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <qp_layer_testing/pass_count.h>
 
 #include <cmath>
 
@@ -229,50 +228,6 @@ TEST_F(MpcSimulator, ShortReferenceIsRefused)
   controller_.update(MPC::State{}, MPC::State{}, straightReference(38, 0.0, 0.0, 0.0, 2.0), &out, &predicted);
   EXPECT_EQ(out.error_code, ControllerCommon::kErrorInputTooShort);
   MpcTest::expectUntouched(out, predicted);
-}
-
-// Horizons below 1 leave the layout without room for the initial state or
-// the first move pair. Both controllers refuse them, a controller that was
-// never initialised included, before building anything.
-TEST(MpcHorizons, BelowOneAreRefusedBeforeAnythingIsBuilt)
-{
-  struct Case
-  {
-    const char* name;
-    bool initialise;
-    int N;
-    int Nc;
-  };
-  const Case cases[] = {
-      {"never initialised", false, 0, 0},
-      {"no prediction horizon", true, 0, 20},
-      {"no control horizon", true, 40, 0},
-      {"negative horizons", true, -1, -3},
-  };
-  const std::vector<PathPlanner::PoseStamped> ref = straightReference(39, 0.0, 0.0, 0.0, 2.0);
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.name);
-    MPC::IterativeController controller;
-    if (c.initialise)
-    {
-      MpcTest::configure(&controller, c.N, c.Nc);
-    }
-    MPC::ControlOutput out = MpcTest::untouchedOutput();
-    std::vector<MPC::State> predicted = MpcTest::untouchedPrediction();
-    controller.Controller::update(MPC::State{}, MPC::State{}, ref, &out, &predicted);
-    EXPECT_EQ(out.error_code, ControllerCommon::kErrorBadHorizon);
-    MpcTest::expectUntouched(out, predicted);
-    EXPECT_EQ(controller.qp_.osqp_workspace_, nullptr);
-
-    out = MpcTest::untouchedOutput();
-    ::testing::internal::CaptureStdout();
-    controller.update(MPC::State{}, ref, 3, 0.01, &out, &predicted);
-    std::fflush(stdout);
-    EXPECT_EQ(qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout()), 0);
-    EXPECT_EQ(out.error_code, ControllerCommon::kErrorBadHorizon);
-    MpcTest::expectUntouched(out, predicted);
-  }
 }
 
 // A not-a-number fed back as the measured steering angle (as the simulator

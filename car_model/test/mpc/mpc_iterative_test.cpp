@@ -27,13 +27,20 @@ struct MpcFamily
   static constexpr std::size_t kPredictedStates = 40;
   static constexpr double kSteerTolerance = 2e-3;  // the solver's
 
-  static void configure(Controller* controller) { MpcTest::configure(controller); }
+  static constexpr int kN = 40;
+  static constexpr int kNc = 20;
+
+  static void configure(Controller* controller, int N, int Nc) { MpcTest::configure(controller, N, Nc); }
   static Scenario onThePath() { return {{0.0, 0.0, 0.0, 2.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.0, 2.0)}; }
   static Scenario offThePath() { return {{0.0, -0.3, 0.0, 1.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.3, 2.0)}; }
   static Scenario shortInput() { return {MPC::State{}, straightReference(10, 0.0, 0.0, 0.0, 2.0)}; }
   static void update(Controller& controller, const Scenario& s, int iterations, Output* out, Prediction* predicted)
   {
     controller.update(s.state, s.reference, iterations, 0.01, out, predicted);
+  }
+  static void updateOnce(Controller& controller, const Scenario& s, Output* out, Prediction* predicted)
+  {
+    controller.MPC::Controller::update(s.state, s.state, s.reference, out, predicted);
   }
   static Output untouchedOutput() { return MpcTest::untouchedOutput(); }
   static Prediction untouchedPrediction() { return MpcTest::untouchedPrediction(); }

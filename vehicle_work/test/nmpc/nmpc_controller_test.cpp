@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <qp_layer_testing/pass_count.h>
 
 #include <cmath>
 #include <cstdio>
@@ -133,51 +132,6 @@ TEST_F(NmpcOnVehicle, ShortListsAreRefusedAndLeaveTheOutputsAlone)
     std::vector<NMPC::State> predicted = NmpcTest::untouchedPrediction();
     controller.update(NMPC::State{}, NMPC::State{}, ref.poses, ref.curvature, &out, &predicted);
     EXPECT_EQ(out.error_code, ControllerCommon::kErrorInputTooShort);
-    NmpcTest::expectUntouched(out, predicted);
-  }
-}
-
-// Horizons below 1 leave the layout without room for the initial state or
-// the first move (rows and columns written past the ends of the problem, or a
-// state column read as the answer). Both controllers refuse them, a
-// controller that was never initialised included, before building anything.
-TEST(NmpcHorizons, BelowOneAreRefusedBeforeAnythingIsBuilt)
-{
-  struct Case
-  {
-    const char* name;
-    bool initialise;
-    int N;
-    int Nc;
-  };
-  const Case cases[] = {
-      {"never initialised", false, 0, 0},
-      {"no prediction horizon", true, 0, 5},
-      {"no control horizon", true, 10, 0},
-      {"negative horizons", true, -2, -1},
-  };
-  const NmpcTest::Reference ref = plannerReference(9, 0.0, 0.1);
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.name);
-    NMPC::IterativeController controller;
-    if (c.initialise)
-    {
-      NmpcTest::configure(&controller, c.N, c.Nc);
-    }
-    NMPC::ControlOutput out = NmpcTest::untouchedOutput();
-    std::vector<NMPC::State> predicted = NmpcTest::untouchedPrediction();
-    controller.Controller::update(NMPC::State{}, NMPC::State{}, ref.poses, ref.curvature, &out, &predicted);
-    EXPECT_EQ(out.error_code, ControllerCommon::kErrorBadHorizon);
-    NmpcTest::expectUntouched(out, predicted);
-    EXPECT_EQ(controller.qp_.osqp_workspace_, nullptr);
-
-    out = NmpcTest::untouchedOutput();
-    ::testing::internal::CaptureStdout();
-    controller.update(NMPC::State{}, ref.poses, 6, 0.01, ref.curvature, &out, &predicted);
-    std::fflush(stdout);
-    EXPECT_EQ(qp_layer_testing::printedPassCount(::testing::internal::GetCapturedStdout()), 0);
-    EXPECT_EQ(out.error_code, ControllerCommon::kErrorBadHorizon);
     NmpcTest::expectUntouched(out, predicted);
   }
 }

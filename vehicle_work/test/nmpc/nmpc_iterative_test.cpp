@@ -28,7 +28,10 @@ struct NmpcFamily
   static constexpr std::size_t kPredictedStates = 10;
   static constexpr double kSteerTolerance = 1e-6;
 
-  static void configure(Controller* controller) { NmpcTest::configure(controller, 10, 5); }
+  static constexpr int kN = 10;
+  static constexpr int kNc = 5;
+
+  static void configure(Controller* controller, int N, int Nc) { NmpcTest::configure(controller, N, Nc); }
   static Scenario onThePath()
   {
     NMPC::State on_path{};
@@ -52,6 +55,10 @@ struct NmpcFamily
   static void update(Controller& controller, const Scenario& s, int iterations, Output* out, Prediction* predicted)
   {
     controller.update(s.state, s.reference.poses, iterations, 0.01, s.reference.curvature, out, predicted);
+  }
+  static void updateOnce(Controller& controller, const Scenario& s, Output* out, Prediction* predicted)
+  {
+    controller.NMPC::Controller::update(s.state, s.state, s.reference.poses, s.reference.curvature, out, predicted);
   }
   static Output untouchedOutput() { return NmpcTest::untouchedOutput(); }
   static Prediction untouchedPrediction() { return NmpcTest::untouchedPrediction(); }
