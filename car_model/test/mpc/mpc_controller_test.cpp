@@ -4,6 +4,8 @@
 
 #include <qp_layer/controller_common.h>
 
+#include <qp_layer_testing/qp_shape_suite.h>
+
 #include "mpc_test_support.h"
 
 namespace
@@ -21,53 +23,31 @@ TEST(MpcSlipAngle, Conversions)
   EXPECT_NEAR(MPC::get_steer_from_beta(equal, MPC::get_beta_from_steer(equal, -0.4)), -0.4, 1e-15);
 }
 
-struct Horizon
+// The simulator MPC in the layout rule both families keep.
+struct MpcShapeFamily
 {
-  int N;
-  int Nc;
-  int n;
-  int m;
-};
+  using Controller = MPC::Controller;
+  using Output = MPC::ControlOutput;
+  using State = MPC::State;
 
-class MpcQpShape : public ::testing::TestWithParam<Horizon>
-{
-};
-
-TEST_P(MpcQpShape, SizeAndPositionsStayFixedWhateverTheNumbers)
-{
-  const Horizon h = GetParam();
-  MPC::Controller controller;
-  MpcTest::configure(&controller, h.N, h.Nc);
-  EXPECT_EQ(controller.num_variables(), h.n);
-  EXPECT_EQ(controller.num_constraints(), h.m);
-
-  // First call: standing car, heading 0, zero linearisation point (sin terms 0).
-  const MPC::State zero{};
-  MPC::ControlOutput out{};
-  std::vector<MPC::State> predicted;
-  controller.update(zero, zero, straightReference(h.N - 1, 0.0, 0.0, 0.0, 0.0), &out, &predicted);
-  ASSERT_EQ(out.error_code, 0);
-  EXPECT_EQ(controller.qp_.n_, h.n);
-  EXPECT_EQ(controller.qp_.m_, h.m);
-  EXPECT_EQ(static_cast<int>(predicted.size()), h.N);
-  const MpcTest::Positions a_first = MpcTest::sortedPositions(controller.qp_.A_);
-  const MpcTest::Positions p_first = MpcTest::sortedPositions(controller.qp_.P_);
-  for (const auto& rc : a_first)
+  static std::vector<qp_layer_testing::Horizon> horizons()
   {
-    EXPECT_TRUE(rc.first >= 0 && rc.first < h.m && rc.second >= 0 && rc.second < h.n);
+    return {{40, 20, 200, 240}, {10, 5, 50, 60}, {2, 1, 10, 12}, {1, 1, 6, 8}};
   }
-
-  const MPC::State moving{1.0, -2.0, 2.0, 1.5, 0.3, 0.5};
-  const MPC::State linearize{1.1, -2.0, 1.9, 1.6, -0.2, 0.0};
-  controller.update(moving, linearize, straightReference(h.N - 1, 1.0, -2.0, 2.1, 2.0), &out, &predicted);
-  EXPECT_EQ(out.error_code, 0);
-  EXPECT_EQ(MpcTest::sortedPositions(controller.qp_.A_), a_first);
-  EXPECT_EQ(MpcTest::sortedPositions(controller.qp_.P_), p_first);
-}
-
-INSTANTIATE_TEST_SUITE_P(Horizons, MpcQpShape,
-                         ::testing::Values(Horizon{40, 20, 200, 240}, Horizon{10, 5, 50, 60}, Horizon{2, 1, 10, 12},
-                                           Horizon{1, 1, 6, 8}));
+  static void configure(Controller* controller, int N, int Nc) { MpcTest::configure(controller, N, Nc); }
+  // Standing car, heading 0, zero linearisation point (sin terms 0).
+  static void solveWithZeroCoefficients(Controller& controller, int N, Output* out, std::vector<State>* predicted)
+  {
+    const MPC::State zero{};
+    controller.update(zero, zero, straightReference(N - 1, 0.0, 0.0, 0.0, 0.0), out, predicted);
+  }
+  static void solveWithArbitraryNumbers(Controller& controller, int N, Output* out, std::vector<State>* predicted)
+  {
+    const MPC::State moving{1.0, -2.0, 2.0, 1.5, 0.3, 0.5};
+    const MPC::State linearize{1.1, -2.0, 1.9, 1.6, -0.2, 0.0};
+    controller.update(moving, linearize, straightReference(N - 1, 1.0, -2.0, 2.1, 2.0), out, predicted);
+  }
+};
 
 // With Nc = 1 every model step uses the single (beta, a) pair, and each
 // control has one change row, taken against the measured values.
@@ -242,3 +222,8 @@ TEST_F(MpcSimulator, NonFiniteProblemIsRefused)
   MpcTest::expectUntouched(out, predicted);
 }
 }  // namespace
+
+namespace qp_layer_testing
+{
+INSTANTIATE_TYPED_TEST_SUITE_P(Mpc, QpShape, MpcShapeFamily);
+}  // namespace qp_layer_testing

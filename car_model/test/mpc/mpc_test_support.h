@@ -68,20 +68,6 @@ inline std::vector<PathPlanner::PoseStamped> arcReference(int n, double R, doubl
   return poses;
 }
 
-using Positions = std::vector<std::pair<int, int>>;
-
-template <typename Matrix>
-Positions sortedPositions(const Matrix& matrix)
-{
-  Positions positions;
-  for (const auto& element : matrix.elements_)
-  {
-    positions.emplace_back(element.r, element.c);
-  }
-  std::sort(positions.begin(), positions.end());
-  return positions;
-}
-
 // Value of the P entry at (i, i); NaN when there is none.
 template <typename Matrix>
 double diagonalEntry(const Matrix& matrix, int i)

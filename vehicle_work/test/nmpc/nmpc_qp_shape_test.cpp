@@ -2,76 +2,48 @@
 
 #include <random>
 
+#include <qp_layer_testing/qp_shape_suite.h>
+
 #include "nmpc_test_support.h"
 
 namespace
 {
 using NmpcTest::plannerReference;
-using NmpcTest::positionsOf;
 
-struct Horizon
+// The on-vehicle NMPC in the layout rule both families keep.
+struct NmpcShapeFamily
 {
-  int N;
-  int Nc;
-  int n;
-  int m;
+  using Controller = NMPC::Controller;
+  using Output = NMPC::ControlOutput;
+  using State = NMPC::State;
+
+  static std::vector<qp_layer_testing::Horizon> horizons()
+  {
+    return {{10, 5, 65, 70}, {2, 1, 13, 14}, {1, 1, 7, 8}, {40, 20, 260, 280}};
+  }
+  static void configure(Controller* controller, int N, int Nc) { NmpcTest::configure(controller, N, Nc); }
+  // Straight path, zero linearisation point.
+  static void solveWithZeroCoefficients(Controller& controller, int N, Output* out, std::vector<State>* predicted)
+  {
+    const NmpcTest::Reference straight = plannerReference(std::max(2, N - 1), 0.0, 0.1);
+    const NMPC::State zero{};
+    controller.update(zero, zero, straight.poses, straight.curvature, out, predicted);
+  }
+  static void solveWithArbitraryNumbers(Controller& controller, int N, Output* out, std::vector<State>* predicted)
+  {
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> small(-0.2, 0.2);
+    NmpcTest::Reference bent = plannerReference(std::max(2, N - 1), 0.27, 0.1);
+    for (size_t i = 0; i < bent.curvature.size(); ++i)
+    {
+      bent.curvature[i] = 0.27 + small(generator);
+      bent.poses[i].v = NmpcTest::speedLimit(bent.curvature[i]);
+    }
+    const NMPC::State measured{small(generator), small(generator), small(generator), small(generator), 3.0, 0.1};
+    const NMPC::State linearize{small(generator), small(generator), small(generator), small(generator), 3.0, -0.2};
+    controller.update(measured, linearize, bent.poses, bent.curvature, out, predicted);
+  }
 };
-
-class NmpcQpShape : public ::testing::TestWithParam<Horizon>
-{
-};
-
-// One call with every coefficient 0 where it can be (straight path, zero
-// linearisation point) and one with arbitrary numbers must give the solver
-// the same set of positions in A and in P.
-TEST_P(NmpcQpShape, SizeAndPositionsStayFixedWhateverTheNumbers)
-{
-  const Horizon h = GetParam();
-  NMPC::Controller controller;
-  NmpcTest::configure(&controller, h.N, h.Nc);
-  EXPECT_EQ(controller.num_variables(), h.n);
-  EXPECT_EQ(controller.num_constraints(), h.m);
-
-  const int points = std::max(2, h.N - 1);
-  NmpcTest::Reference straight = plannerReference(points, 0.0, 0.1);
-  NMPC::State zero{};
-  NMPC::ControlOutput out{};
-  std::vector<NMPC::State> predicted;
-  controller.update(zero, zero, straight.poses, straight.curvature, &out, &predicted);
-  ASSERT_EQ(out.error_code, 0);
-  EXPECT_EQ(controller.qp_.n_, h.n);
-  EXPECT_EQ(controller.qp_.m_, h.m);
-  ASSERT_EQ(static_cast<int>(predicted.size()), h.N);
-  const NmpcTest::Positions a_first = positionsOf(controller.qp_.A_);
-  const NmpcTest::Positions p_first = positionsOf(controller.qp_.P_);
-  for (const auto& rc : a_first)
-  {
-    EXPECT_TRUE(rc.first >= 0 && rc.first < h.m && rc.second >= 0 && rc.second < h.n);
-  }
-  for (const auto& rc : p_first)
-  {
-    EXPECT_EQ(rc.first, rc.second);  // diagonal, hence upper-triangular
-  }
-
-  std::mt19937 generator(7);
-  std::uniform_real_distribution<double> small(-0.2, 0.2);
-  NmpcTest::Reference bent = plannerReference(points, 0.27, 0.1);
-  for (size_t i = 0; i < bent.curvature.size(); ++i)
-  {
-    bent.curvature[i] = 0.27 + small(generator);
-    bent.poses[i].v = NmpcTest::speedLimit(bent.curvature[i]);
-  }
-  const NMPC::State measured{small(generator), small(generator), small(generator), small(generator), 3.0, 0.1};
-  const NMPC::State linearize{small(generator), small(generator), small(generator), small(generator), 3.0, -0.2};
-  controller.update(measured, linearize, bent.poses, bent.curvature, &out, &predicted);
-  EXPECT_EQ(out.error_code, 0);
-  EXPECT_EQ(positionsOf(controller.qp_.A_), a_first);
-  EXPECT_EQ(positionsOf(controller.qp_.P_), p_first);
-}
-
-INSTANTIATE_TEST_SUITE_P(Horizons, NmpcQpShape,
-                         ::testing::Values(Horizon{10, 5, 65, 70}, Horizon{2, 1, 13, 14}, Horizon{1, 1, 7, 8},
-                                           Horizon{40, 20, 260, 280}));
 
 TEST(NmpcQpLayout, SingleStepHorizonHasNoModelRowsAndReadsNoList)
 {
@@ -85,9 +57,9 @@ TEST(NmpcQpLayout, SingleStepHorizonHasNoModelRowsAndReadsNoList)
   // Rows: 0-3 initial state, 4 steering bound, 5 rate bound, 6-7 soft bounds.
   // Columns: 0-3 state, 4 steering move, 5-6 slacks.
   EXPECT_EQ(controller.qp_.m_, 8);
-  const NmpcTest::Positions expected = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4},
+  const qp_layer_testing::Positions expected = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4},
                                         {5, 4}, {6, 2}, {6, 5}, {7, 3}, {7, 6}};
-  EXPECT_EQ(positionsOf(controller.qp_.A_), expected);
+  EXPECT_EQ(qp_layer_testing::positionsOf(controller.qp_.A_), expected);
   ASSERT_EQ(predicted.size(), 1u);
   EXPECT_NEAR(predicted[0].e_psi, 0.02, 1e-3);
 }
@@ -123,3 +95,8 @@ TEST(NmpcQpLayout, LateStepsShareTheLastSteeringColumn)
   EXPECT_EQ(controller.slack_var_idx(3, 1), 4 * N + Nc + 7);
 }
 }  // namespace
+
+namespace qp_layer_testing
+{
+INSTANTIATE_TYPED_TEST_SUITE_P(Nmpc, QpShape, NmpcShapeFamily);
+}  // namespace qp_layer_testing

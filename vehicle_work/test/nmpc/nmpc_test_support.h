@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <qp_layer_testing/qp_positions.h>
 #include <vehicle_work/nmpc.h>
 
 #include "nmpc_test_configs.h"
@@ -23,19 +24,8 @@ void configure(ControllerType* controller, int N, int Nc, double dt = 0.1)
   controller->initialize(parameters, onVehicleModel(), onVehicleConstraint(), onVehicleWeights());
 }
 
-using Positions = std::vector<std::pair<int, int>>;
-
-template <typename Matrix>
-Positions positionsOf(const Matrix& matrix)
-{
-  Positions positions;
-  for (const auto& element : matrix.elements_)
-  {
-    positions.emplace_back(element.r, element.c);
-  }
-  std::sort(positions.begin(), positions.end());
-  return positions;
-}
+using qp_layer_testing::Positions;
+using qp_layer_testing::positionsOf;
 
 // Recognisable values that a refused call must leave in place.
 constexpr double kUntouchedSteer = 123.0;
