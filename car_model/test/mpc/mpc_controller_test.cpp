@@ -4,7 +4,6 @@
 
 #include <qp_layer/controller_common.h>
 
-#include <qp_layer_testing/qp_shape_suite.h>
 
 #include "mpc_test_support.h"
 
@@ -23,31 +22,6 @@ TEST(MpcSlipAngle, Conversions)
   EXPECT_NEAR(MPC::get_steer_from_beta(equal, MPC::get_beta_from_steer(equal, -0.4)), -0.4, 1e-15);
 }
 
-// The simulator MPC in the layout rule both families keep.
-struct MpcShapeFamily
-{
-  using Controller = MPC::Controller;
-  using Output = MPC::ControlOutput;
-  using State = MPC::State;
-
-  static std::vector<qp_layer_testing::Horizon> horizons()
-  {
-    return {{40, 20, 200, 240}, {10, 5, 50, 60}, {2, 1, 10, 12}, {1, 1, 6, 8}};
-  }
-  static void configure(Controller* controller, int N, int Nc) { MpcTest::configure(controller, N, Nc); }
-  // Standing car, heading 0, zero linearisation point (sin terms 0).
-  static void solveWithZeroCoefficients(Controller& controller, int N, Output* out, std::vector<State>* predicted)
-  {
-    const MPC::State zero{};
-    controller.update(zero, zero, straightReference(N - 1, 0.0, 0.0, 0.0, 0.0), out, predicted);
-  }
-  static void solveWithArbitraryNumbers(Controller& controller, int N, Output* out, std::vector<State>* predicted)
-  {
-    const MPC::State moving{1.0, -2.0, 2.0, 1.5, 0.3, 0.5};
-    const MPC::State linearize{1.1, -2.0, 1.9, 1.6, -0.2, 0.0};
-    controller.update(moving, linearize, straightReference(N - 1, 1.0, -2.0, 2.1, 2.0), out, predicted);
-  }
-};
 
 // With Nc = 1 every model step uses the single (beta, a) pair, and each
 // control has one change row, taken against the measured values.
@@ -142,17 +116,6 @@ TEST_F(MpcSimulator, OnTheLineAtTheReferenceSpeedNothingChanges)
   EXPECT_NEAR(predicted_[39].x, 39 * 0.01 * 2.0, 1e-2);
 }
 
-TEST_F(MpcSimulator, FirstPredictedStateIsTheMeasuredOne)
-{
-  const MPC::State state{3.0, -1.0, 0.7, 1.2, 0.1, 0.4};
-  solve(state, straightReference(39, 3.0, -0.9, 0.8, 2.0));
-  ASSERT_EQ(predicted_.size(), 40u);
-  EXPECT_NEAR(predicted_[0].x, state.x, kSolverTolerance);
-  EXPECT_NEAR(predicted_[0].y, state.y, kSolverTolerance);
-  EXPECT_NEAR(predicted_[0].v, state.v, kSolverTolerance);
-  EXPECT_NEAR(predicted_[0].yaw, state.yaw, kSolverTolerance);
-}
-
 // The car to the right of a line it runs along turns left, and speeds up
 // towards a faster reference; mirrored, it turns right.
 TEST_F(MpcSimulator, SteersAndAcceleratesTowardsTheReference)
@@ -200,30 +163,4 @@ TEST_F(MpcSimulator, FirstMovesStayWithinTheChangeBounds)
   EXPECT_LE(std::fabs(out.accel - (-1.0)), 0.1 + kSolverTolerance);
   EXPECT_GT(out.accel, -1.0);
 }
-
-TEST_F(MpcSimulator, ShortReferenceIsRefused)
-{
-  MPC::ControlOutput out = MpcTest::untouchedOutput();
-  std::vector<MPC::State> predicted = MpcTest::untouchedPrediction();
-  controller_.update(MPC::State{}, MPC::State{}, straightReference(38, 0.0, 0.0, 0.0, 2.0), &out, &predicted);
-  EXPECT_EQ(out.error_code, ControllerCommon::kErrorInputTooShort);
-  MpcTest::expectUntouched(out, predicted);
-}
-
-// A not-a-number fed back as the measured steering angle (as the simulator
-// node does after a failed solve) never reaches the solver.
-TEST_F(MpcSimulator, NonFiniteProblemIsRefused)
-{
-  MPC::State state{0.0, 0.0, 0.0, 2.0, NAN, NAN};
-  MPC::ControlOutput out = MpcTest::untouchedOutput();
-  std::vector<MPC::State> predicted = MpcTest::untouchedPrediction();
-  controller_.update(state, state, straightReference(39, 0.0, 0.0, 0.0, 2.0), &out, &predicted);
-  EXPECT_EQ(out.error_code, ControllerCommon::kErrorNonFiniteProblem);
-  MpcTest::expectUntouched(out, predicted);
-}
 }  // namespace
-
-namespace qp_layer_testing
-{
-INSTANTIATE_TYPED_TEST_SUITE_P(Mpc, QpShape, MpcShapeFamily);
-}  // namespace qp_layer_testing

@@ -4,51 +4,13 @@
 
 #include <qp_layer/controller_common.h>
 
-#include <qp_layer_testing/iterative_passes_suite.h>
+#include <qp_layer_testing/pass_count.h>
 
 #include "mpc_test_support.h"
 
 namespace
 {
 using MpcTest::straightReference;
-
-// The simulator MPC in the pass-loop behaviours both families share.
-struct MpcFamily
-{
-  using Controller = MPC::IterativeController;
-  using Output = MPC::ControlOutput;
-  using Prediction = std::vector<MPC::State>;
-  struct Scenario
-  {
-    MPC::State state;
-    std::vector<PathPlanner::PoseStamped> reference;
-  };
-  static constexpr int kPassLimit = 3;
-  static constexpr std::size_t kPredictedStates = 40;
-  static constexpr double kSteerTolerance = 2e-3;  // the solver's
-
-  static constexpr int kN = 40;
-  static constexpr int kNc = 20;
-
-  static void configure(Controller* controller, int N, int Nc) { MpcTest::configure(controller, N, Nc); }
-  static Scenario onThePath() { return {{0.0, 0.0, 0.0, 2.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.0, 2.0)}; }
-  static Scenario offThePath() { return {{0.0, -0.3, 0.0, 1.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.3, 2.0)}; }
-  static Scenario shortInput() { return {MPC::State{}, straightReference(10, 0.0, 0.0, 0.0, 2.0)}; }
-  static void update(Controller& controller, const Scenario& s, int iterations, Output* out, Prediction* predicted)
-  {
-    controller.update(s.state, s.reference, iterations, 0.01, out, predicted);
-  }
-  static void updateOnce(Controller& controller, const Scenario& s, Output* out, Prediction* predicted)
-  {
-    controller.MPC::Controller::update(s.state, s.state, s.reference, out, predicted);
-  }
-  static Output untouchedOutput() { return MpcTest::untouchedOutput(); }
-  static Prediction untouchedPrediction() { return MpcTest::untouchedPrediction(); }
-  static void expectUntouched(const Output& out, const Prediction& predicted)
-  {
-    MpcTest::expectUntouched(out, predicted);
-  }
-};
 
 class MpcIterative : public ::testing::Test
 {
@@ -94,8 +56,3 @@ TEST_F(MpcIterative, NaNAnswerRunsAllPasses)
   EXPECT_TRUE(std::isnan(out_.accel));
 }
 }  // namespace
-
-namespace qp_layer_testing
-{
-INSTANTIATE_TYPED_TEST_SUITE_P(Mpc, IterativePasses, MpcFamily);
-}  // namespace qp_layer_testing

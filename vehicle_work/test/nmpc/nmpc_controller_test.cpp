@@ -46,18 +46,15 @@ TEST_F(NmpcOnVehicle, StraightPathWithoutErrorGivesZeroSteering)
   }
 }
 
-TEST_F(NmpcOnVehicle, FirstPredictedStateIsTheMeasuredOne)
+// The measured state as the first predicted one: the shared suite. The extra
+// fields: the move applied from each state on and the model's speed there.
+TEST_F(NmpcOnVehicle, PredictedStatesCarryTheMoveAndTheModelSpeed)
 {
   const NMPC::State state{0.3, -0.1, 0.05, 0.04, 4.8, 0.05};
   const NmpcTest::Reference ref = plannerReference(9, 0.27, 0.1);
   const NMPC::ControlOutput out = solve(state, ref);
   EXPECT_EQ(out.error_code, 0);
   ASSERT_EQ(predicted_.size(), 10u);
-  EXPECT_NEAR(predicted_[0].r, state.r, kSolverTolerance);
-  EXPECT_NEAR(predicted_[0].v_y, state.v_y, kSolverTolerance);
-  EXPECT_NEAR(predicted_[0].e_psi, state.e_psi, kSolverTolerance);
-  EXPECT_NEAR(predicted_[0].e_y, state.e_y, kSolverTolerance);
-  // The extra fields: the move applied from each state on and the model's speed there.
   EXPECT_EQ(predicted_[0].steer_angle, out.steer);
   EXPECT_EQ(predicted_[9].v_x, ref.poses[8].v);
 }

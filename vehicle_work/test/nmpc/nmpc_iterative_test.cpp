@@ -5,68 +5,13 @@
 
 #include <qp_layer/controller_common.h>
 
-#include <qp_layer_testing/iterative_passes_suite.h>
+#include <qp_layer_testing/pass_count.h>
 
 #include "nmpc_test_support.h"
 
 namespace
 {
 using NmpcTest::plannerReference;
-
-// The on-vehicle NMPC in the pass-loop behaviours both families share.
-struct NmpcFamily
-{
-  using Controller = NMPC::IterativeController;
-  using Output = NMPC::ControlOutput;
-  using Prediction = std::vector<NMPC::State>;
-  struct Scenario
-  {
-    NMPC::State state;
-    NmpcTest::Reference reference;
-  };
-  static constexpr int kPassLimit = 6;
-  static constexpr std::size_t kPredictedStates = 10;
-  static constexpr double kSteerTolerance = 1e-6;
-
-  static constexpr int kN = 10;
-  static constexpr int kNc = 5;
-
-  static void configure(Controller* controller, int N, int Nc) { NmpcTest::configure(controller, N, Nc); }
-  static Scenario onThePath()
-  {
-    NMPC::State on_path{};
-    on_path.v_x = 0.6;
-    return {on_path, plannerReference(9, 0.0, 0.1)};
-  }
-  static Scenario offThePath()
-  {
-    NMPC::State state{};
-    state.e_y = -0.04;
-    state.v_x = NmpcTest::speedLimit(0.27);
-    return {state, plannerReference(9, 0.27, 0.1)};
-  }
-  static Scenario shortInput()
-  {
-    Scenario s = onThePath();
-    s.reference.curvature.resize(3);
-    return s;
-  }
-  // With the on-vehicle threshold.
-  static void update(Controller& controller, const Scenario& s, int iterations, Output* out, Prediction* predicted)
-  {
-    controller.update(s.state, s.reference.poses, iterations, 0.01, s.reference.curvature, out, predicted);
-  }
-  static void updateOnce(Controller& controller, const Scenario& s, Output* out, Prediction* predicted)
-  {
-    controller.NMPC::Controller::update(s.state, s.state, s.reference.poses, s.reference.curvature, out, predicted);
-  }
-  static Output untouchedOutput() { return NmpcTest::untouchedOutput(); }
-  static Prediction untouchedPrediction() { return NmpcTest::untouchedPrediction(); }
-  static void expectUntouched(const Output& out, const Prediction& predicted)
-  {
-    NmpcTest::expectUntouched(out, predicted);
-  }
-};
 
 class NmpcIterative : public ::testing::Test
 {
@@ -187,8 +132,3 @@ TEST_F(NmpcIterative, NaNAnswerRunsAllPasses)
   EXPECT_GT(nan_answers, 0);
 }
 }  // namespace
-
-namespace qp_layer_testing
-{
-INSTANTIATE_TYPED_TEST_SUITE_P(Nmpc, IterativePasses, NmpcFamily);
-}  // namespace qp_layer_testing

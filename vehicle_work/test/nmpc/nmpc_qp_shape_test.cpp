@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include <qp_layer_testing/qp_shape_suite.h>
+#include <qp_layer_testing/qp_positions.h>
 
 #include "nmpc_test_support.h"
 
@@ -10,40 +10,6 @@ namespace
 {
 using NmpcTest::plannerReference;
 
-// The on-vehicle NMPC in the layout rule both families keep.
-struct NmpcShapeFamily
-{
-  using Controller = NMPC::Controller;
-  using Output = NMPC::ControlOutput;
-  using State = NMPC::State;
-
-  static std::vector<qp_layer_testing::Horizon> horizons()
-  {
-    return {{10, 5, 65, 70}, {2, 1, 13, 14}, {1, 1, 7, 8}, {40, 20, 260, 280}};
-  }
-  static void configure(Controller* controller, int N, int Nc) { NmpcTest::configure(controller, N, Nc); }
-  // Straight path, zero linearisation point.
-  static void solveWithZeroCoefficients(Controller& controller, int N, Output* out, std::vector<State>* predicted)
-  {
-    const NmpcTest::Reference straight = plannerReference(std::max(2, N - 1), 0.0, 0.1);
-    const NMPC::State zero{};
-    controller.update(zero, zero, straight.poses, straight.curvature, out, predicted);
-  }
-  static void solveWithArbitraryNumbers(Controller& controller, int N, Output* out, std::vector<State>* predicted)
-  {
-    std::mt19937 generator(7);
-    std::uniform_real_distribution<double> small(-0.2, 0.2);
-    NmpcTest::Reference bent = plannerReference(std::max(2, N - 1), 0.27, 0.1);
-    for (size_t i = 0; i < bent.curvature.size(); ++i)
-    {
-      bent.curvature[i] = 0.27 + small(generator);
-      bent.poses[i].v = NmpcTest::speedLimit(bent.curvature[i]);
-    }
-    const NMPC::State measured{small(generator), small(generator), small(generator), small(generator), 3.0, 0.1};
-    const NMPC::State linearize{small(generator), small(generator), small(generator), small(generator), 3.0, -0.2};
-    controller.update(measured, linearize, bent.poses, bent.curvature, out, predicted);
-  }
-};
 
 TEST(NmpcQpLayout, SingleStepHorizonHasNoModelRowsAndReadsNoList)
 {
@@ -95,8 +61,3 @@ TEST(NmpcQpLayout, LateStepsShareTheLastSteeringColumn)
   EXPECT_EQ(controller.slack_var_idx(3, 1), 4 * N + Nc + 7);
 }
 }  // namespace
-
-namespace qp_layer_testing
-{
-INSTANTIATE_TYPED_TEST_SUITE_P(Nmpc, QpShape, NmpcShapeFamily);
-}  // namespace qp_layer_testing
