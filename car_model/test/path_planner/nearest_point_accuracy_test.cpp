@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <planner_core/sample_tracks.h>
+#include <planner_core_testing/sample_tracks.h>
 
 #include <cmath>
 #include <cstdio>

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <planner_core/silenced_console.h>
+#include <perf_support/silenced_output.h>
 #include <vehicle_sim/kinematic_car.h>
 
 #include "sim_tick.h"
@@ -161,7 +161,7 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
   LapFigures f;
   const int ticks = static_cast<int>(lap_seconds / kControlTick);
   {
-    PathPlanner::SilencedConsole quiet;  // the solver reports every solve on standard output
+    perf_support::SilencedOutput quiet(perf_support::SilencedOutput::Streams::kStdoutAndStderr);  // the solver reports every solve on standard output
     for (int k = 0; k < ticks; ++k)
     {
       const double time = k * kControlTick;

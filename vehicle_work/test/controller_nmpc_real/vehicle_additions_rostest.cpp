@@ -14,7 +14,7 @@
 #include <tf2_msgs/TFMessage.h>
 #include <tracking_msgs/TickRecord.h>
 
-#include "ros_test_support.h"
+#include <ros_test_support/vehicle_node.h>
 
 namespace
 {
@@ -79,7 +79,7 @@ protected:
   }
 
   static ros::NodeHandle* nh_;
-  static NodeTest::RosoutWatch rosout_;
+  static NodeTest::NodeLog rosout_;
   static std::vector<ros::Subscriber> subs_;
   static All<std_msgs::String> lines_;
   static All<tracking_msgs::TickRecord> records_;
@@ -89,7 +89,7 @@ protected:
 };
 
 ros::NodeHandle* VehicleAdditions::nh_ = nullptr;
-NodeTest::RosoutWatch VehicleAdditions::rosout_;
+NodeTest::NodeLog VehicleAdditions::rosout_;
 std::vector<ros::Subscriber> VehicleAdditions::subs_;
 All<std_msgs::String> VehicleAdditions::lines_;
 All<tracking_msgs::TickRecord> VehicleAdditions::records_;
@@ -164,7 +164,7 @@ TEST_F(VehicleAdditions, NoPoseSourceStopsTheCarOnceAndForAll)
     ASSERT_TRUE(records_.seen[i].safety_stop) << "record " << i;
     ASSERT_EQ(records_.seen[i].speed_command, 0.0);
   }
-  EXPECT_EQ(rosout_.count(rosgraph_msgs::Log::WARN, "Safety stop (pose timeout): no pose for"), 1);
+  EXPECT_EQ(rosout_.count("Safety stop (pose timeout): no pose for", rosgraph_msgs::Log::WARN), 1);
 }
 
 TEST_F(VehicleAdditions, DiagnosticsShowTheControllerByName)

@@ -17,8 +17,8 @@ add_rostest_in_own_home(vehicle_self_driving_rostest test/controller_nmpc_real/v
 target_include_directories(vehicle_self_driving_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
 add_dependencies(vehicle_self_driving_rostest nmpc_vehicle_node)
 
-bench_add_rostest(vehicle_additions_rostest test/controller_nmpc_real/vehicle_additions.test
-                  ${real_test_dir}/vehicle_additions_rostest.cpp)
+add_rostest_in_own_home(vehicle_additions_rostest test/controller_nmpc_real/vehicle_additions.test
+                        ${real_test_dir}/vehicle_additions_rostest.cpp)
 target_include_directories(vehicle_additions_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
 add_dependencies(vehicle_additions_rostest nmpc_vehicle_node ${catkin_EXPORTED_TARGETS})
 
