@@ -1,6 +1,6 @@
 #include "stand_in_cars.h"
 
-#include <vehicle_sim/angles.h>
+#include <planner_core/angles.h>
 
 namespace closed_loop
 {
@@ -12,7 +12,7 @@ DynamicCarSide::DynamicCarSide(const vehicle_sim::DynamicCarParams& params, cons
 {
   state_.x = side.x;
   state_.y = side.y;
-  state_.yaw = vehicle_sim::wrapAngle(side.yaw);
+  state_.yaw = HeadingWrap::halfOpen(side.yaw);
 }
 
 void DynamicCarSide::onSpeed(double speed, double now_s)
@@ -37,7 +37,7 @@ PublishedPose DynamicCarSide::tick(double dt, double now_s)
   vehicle_sim::stepDynamicCar(params_, applied, dt, &state_);
   const vehicle_sim::PoseOffset n = noise_.sample();
   return {static_cast<float>(state_.x + n.dx), static_cast<float>(state_.y + n.dy),
-          static_cast<float>(vehicle_sim::wrapAngle(state_.yaw + n.dyaw))};
+          static_cast<float>(HeadingWrap::halfOpen(state_.yaw + n.dyaw))};
 }
 
 KinematicCarSide::KinematicCarSide(const vehicle_sim::KinematicCarParams& params, const CarSide& side)
@@ -61,7 +61,7 @@ void KinematicCarSide::reset(double x, double y, double yaw)
   state_ = vehicle_sim::KinematicCarState{};
   state_.x = x;
   state_.y = y;
-  state_.yaw = vehicle_sim::wrapAngle(yaw);
+  state_.yaw = HeadingWrap::halfOpen(yaw);
   command_ = vehicle_sim::AccelCommand{};
   watch_.clear();
 }
@@ -79,6 +79,6 @@ CarStateMessage KinematicCarSide::reading()
 {
   const vehicle_sim::PoseOffset n = noise_.sample();
   const vehicle_sim::BodyVelocity body = vehicle_sim::bodyVelocity(params_, state_);
-  return {state_.x + n.dx, state_.y + n.dy, body.v_x, body.v_y, vehicle_sim::wrapAngle(state_.yaw + n.dyaw)};
+  return {state_.x + n.dx, state_.y + n.dy, body.v_x, body.v_y, HeadingWrap::halfOpen(state_.yaw + n.dyaw)};
 }
 }  // namespace closed_loop
