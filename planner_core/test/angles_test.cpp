@@ -76,10 +76,12 @@ TEST(HeadingWrap, HalfOpenMapsIntoMinusPiToPiWithPiToTheLowerEnd)
   };
   for (const Case& c : cases)
   {
-    const double out = HeadingWrap::halfOpen(c.in);
-    EXPECT_NEAR(out, c.out, 1e-12) << c.in;
-    EXPECT_GE(out, -M_PI) << c.in;
-    EXPECT_LT(out, M_PI) << c.in;
+    for (double out : {HeadingWrap::halfOpen(c.in), HeadingWrap::halfOpenByFormula(c.in)})
+    {
+      EXPECT_NEAR(out, c.out, 1e-12) << c.in;
+      EXPECT_GE(out, -M_PI) << c.in;
+      EXPECT_LT(out, M_PI) << c.in;
+    }
   }
   // Odd multiples of pi and their neighbours, where a remainder just below 0
   // could round up to a whole turn.
@@ -87,14 +89,19 @@ TEST(HeadingWrap, HalfOpenMapsIntoMinusPiToPiWithPiToTheLowerEnd)
   {
     for (double a : {k * M_PI, std::nextafter(k * M_PI, 0.0), std::nextafter(k * M_PI, 1e9 * k)})
     {
-      const double out = HeadingWrap::halfOpen(a);
-      EXPECT_GE(out, -M_PI) << a;
-      EXPECT_LT(out, M_PI) << a;
+      for (double out : {HeadingWrap::halfOpen(a), HeadingWrap::halfOpenByFormula(a)})
+      {
+        EXPECT_GE(out, -M_PI) << a;
+        EXPECT_LT(out, M_PI) << a;
+      }
     }
   }
   EXPECT_EQ(HeadingWrap::halfOpen(0.1234567), 0.1234567);  // to the bit
-  EXPECT_TRUE(std::isnan(HeadingWrap::halfOpen(kNaN)));
-  EXPECT_TRUE(std::isnan(HeadingWrap::halfOpen(kInf)));
+  for (double bad : {kNaN, kInf, -kInf})
+  {
+    EXPECT_TRUE(std::isnan(HeadingWrap::halfOpen(bad)));
+    EXPECT_TRUE(std::isnan(HeadingWrap::halfOpenByFormula(bad)));
+  }
 }
 
 TEST(HeadingWrap, TowardsMovesTheReferenceByOneTurnAtMost)

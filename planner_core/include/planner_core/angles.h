@@ -45,16 +45,28 @@ inline double once(double angle)
   return angle;
 }
 
-// Into [-pi, pi), the lower end included and pi mapped to -pi: the range of
-// the headings the simulators publish and the simulator MPC's state heading
-// (the upper end is where angles::normalize_angle differs). An angle already
-// in range is returned to the bit; not finite gives NaN.
+// Into [-pi, pi), the lower end included and pi mapped to -pi (the upper end
+// is where angles::normalize_angle differs). Two forms of this one range:
+//
+// halfOpen: the headings the simulators publish and integrate. An angle
+// already in range comes back to the bit (a car driving straight keeps its
+// heading exactly); one outside by the formula of halfOpenByFormula. Not
+// finite gives NaN.
+inline double halfOpenByFormula(double angle);
 inline double halfOpen(double angle)
 {
   if (angle >= -M_PI && angle < M_PI)
     return angle;
-  // The second fmod keeps a remainder just below 0 from rounding up to a
-  // whole turn (and the result to pi).
+  return halfOpenByFormula(angle);
+}
+
+// halfOpenByFormula: the simulator MPC's state heading, by the built-in
+// formula fmod(fmod(a + pi, 2 pi) + 2 pi, 2 pi) - pi for every angle, so an
+// angle in range may come back an ulp away, as the recorded replays of that
+// tick expect. The second fmod keeps a remainder just below 0 from rounding up
+// to a whole turn (and the result to pi). Not finite gives NaN.
+inline double halfOpenByFormula(double angle)
+{
   const double two_pi = 2.0 * M_PI;
   return std::fmod(std::fmod(angle + M_PI, two_pi) + two_pi, two_pi) - M_PI;
 }

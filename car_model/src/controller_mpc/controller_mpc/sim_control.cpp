@@ -18,7 +18,7 @@ MPC::State controllerState(const CarReading& car, double last_steer_angle, doubl
   MPC::State state{};
   state.x = car.x;
   state.y = car.y;
-  state.yaw = HeadingWrap::halfOpen(car.phi);
+  state.yaw = HeadingWrap::halfOpenByFormula(car.phi);
   state.v = std::sqrt(car.v_x * car.v_x + car.v_y * car.v_y);
   state.steer_angle = last_steer_angle;
   state.accel = last_accel;
