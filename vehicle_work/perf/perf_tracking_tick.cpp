@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <qp_layer/controller_common.h>
+#include <perf_support/percentile.h>
+#include <perf_support/silenced_output.h>
 
 #include "profile_file.h"
 #include "vehicle_params.h"
@@ -43,7 +44,7 @@ void BM_TrackingTick_TestC(benchmark::State& bench)
     bench.SkipWithError("no scratch directory");
     return;
   }
-  ControllerCommon::SilencedStdout silence;
+  perf_support::SilencedOutput silence;
   VehicleWork::VehicleConfig config;
   std::string error;
   PathPlanner::Planner track;
@@ -77,10 +78,10 @@ void BM_TrackingTick_TestC(benchmark::State& bench)
   std::remove("cur.txt");
   std::remove("xy.txt");
   rmdir(scratch);
-  bench.counters["median_us"] = ControllerCommon::percentile(ctrl_us, 50.0);
-  bench.counters["p99_us"] = ControllerCommon::percentile(ctrl_us, 99.0);
-  bench.counters["step_median_us"] = ControllerCommon::percentile(step_us, 50.0);
-  bench.counters["step_p99_us"] = ControllerCommon::percentile(step_us, 99.0);
+  bench.counters["median_us"] = perf_support::percentile(ctrl_us, 50.0);
+  bench.counters["p99_us"] = perf_support::percentile(ctrl_us, 99.0);
+  bench.counters["step_median_us"] = perf_support::percentile(step_us, 50.0);
+  bench.counters["step_p99_us"] = perf_support::percentile(step_us, 99.0);
   bench.counters["iters"] = static_cast<double>(ctrl_us.size());
   bench.counters["laps"] = laps;
   bench.counters["non_finite_commands"] = non_finite;

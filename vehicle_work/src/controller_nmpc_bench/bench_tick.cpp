@@ -5,7 +5,7 @@
 #include <utility>
 
 #include <controller_nmpc_real/reference_at_speed.h>
-#include <node_common/pose_topics.h>
+#include <planner_core/angles.h>
 
 namespace VehicleWork
 {
@@ -102,7 +102,7 @@ void BenchTick::toBodyFrame(double dt)
   const double lateral = -s * state_.v_x + c * state_.v_y;
   state_.v_x = forward;
   state_.v_y = lateral;
-  state_.r = dt > config_.min_estimate_dt ? PoseTopics::wrapAngle(state_.yaw - prev_yaw_) / dt : 0.0;
+  state_.r = dt > config_.min_estimate_dt ? HeadingWrap::byWholeTurns(state_.yaw - prev_yaw_) / dt : 0.0;
 }
 
 void BenchTick::sampleReference(BenchRecord* rec)
