@@ -19,15 +19,15 @@ void compute_kkt_rhs(OSQPSolverState* s, double sigma) {
 }
 
 void update_xz_tilde(OSQPSolverState* s) {
-  s->kkt.solve(s->kkt_rhs.data());
-  const c_float* nu = s->kkt_rhs.data() + s->n;
-  for (c_int i = 0; i < s->m; ++i)
-    s->z_tilde[i] = s->z_prev[i] + s->rho_inv_vec[i] * (nu[i] - s->y_prev[i]);
+  s->kkt.solve(s->kkt_rhs.data(), s->kkt_sol.data());
+  const c_float* nu = s->kkt_sol.data() + s->n;
+  const c_float* rhs_z = s->kkt_rhs.data() + s->n;
+  for (c_int i = 0; i < s->m; ++i) s->z_tilde[i] = rhs_z[i] + s->rho_inv_vec[i] * nu[i];
 }
 
 void update_x(OSQPSolverState* s, double alpha) {
   for (c_int j = 0; j < s->n; ++j) {
-    s->x[j] = alpha * s->kkt_rhs[j] + (1.0 - alpha) * s->x_prev[j];
+    s->x[j] = alpha * s->kkt_sol[j] + (1.0 - alpha) * s->x_prev[j];
     s->delta_x[j] = s->x[j] - s->x_prev[j];
   }
 }

@@ -1,7 +1,7 @@
 // One ADMM iteration on the scaled problem (all vectors scaled):
 //
 //   solve  [P + sigma I, A'; A, -diag(1/rho)] [x~; nu] = [sigma x - q; z - y/rho]
-//   z~     = z + (nu - y) / rho
+//   z~     = (z - y/rho) + nu / rho
 //   x+     = alpha x~ + (1 - alpha) x
 //   z+     = Pi_[l,u]( alpha z~ + (1 - alpha) z + y / rho )
 //   y+     = y + rho (alpha z~ + (1 - alpha) z - z+)
@@ -19,7 +19,7 @@ void keep_previous_iterate(OSQPSolverState* s);
 // kkt_rhs = [sigma x_prev - q; z_prev - y_prev / rho]
 void compute_kkt_rhs(OSQPSolverState* s, double sigma);
 
-// Solves the KKT system; kkt_rhs becomes [x~; nu]; z_tilde = z~.
+// Solves the KKT system into kkt_sol = [x~; nu]; z_tilde = z~.
 void update_xz_tilde(OSQPSolverState* s);
 
 void update_x(OSQPSolverState* s, double alpha);

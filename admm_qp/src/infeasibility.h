@@ -1,16 +1,17 @@
 // Infeasibility certificates from the change of the iterates over the last
-// iteration (delta_y = y+ - y, delta_x = x+ - x), in unscaled terms.
+// iteration (delta_y = y+ - y, delta_x = x+ - x), in unscaled terms. Each is
+// tested only when the matching residual test failed (termination_status).
 //
-// Primal infeasible: delta_y, projected so that it has no positive entry on
-// rows with u = +inf and no negative entry on rows with l = -inf, satisfies
-//     ||A' dy||_inf <= eps * ||dy||_inf   and
-//     u' max(dy, 0) + l' min(dy, 0) <= -eps * ||dy||_inf.
-// Dual infeasible (unbounded below): dx = delta_x satisfies, with the cost
-// as scaled (c P, c q),
-//     ||P dx||_inf <= eps * ||dx||_inf,   q' dx <= -eps * ||dx||_inf,
-//     (A dx)_i within eps * ||dx||_inf of 0 on rows with both bounds
-//     finite, >= -eps * ||dx|| with only l finite, <= eps * ||dx|| with only
-//     u finite.
+// Primal infeasible: delta_y, projected (in place) so that it has no
+// positive entry on rows with u = +inf and no negative entry on rows with
+// l = -inf, satisfies
+//     ||A' dy||_inf < eps * ||dy||_inf   and
+//     u' max(dy, 0) + l' min(dy, 0) < -eps * ||dy||_inf.
+// Dual infeasible (unbounded below): dx = delta_x satisfies
+//     ||P dx||_inf < eps * ||dx||_inf,   q' dx < -eps * ||dx||_inf,
+//     (A dx)_i <= eps * ||dx||_inf on rows with finite u and
+//     >= -eps * ||dx||_inf on rows with finite l.
+// Directions of norm 1e-30 or less are no certificate.
 #pragma once
 
 #include <osqp.h>

@@ -125,12 +125,12 @@ bool KktSystem::factorise() {
   return true;
 }
 
-void KktSystem::solve(c_float* rhs) {
+void KktSystem::solve(const c_float* rhs, c_float* solution) {
   for (Index k = 0; k < size_; ++k) work_[k] = rhs[perm_[k]];
   ldl_l_lsolve(size_, work_.data(), Lp_.data(), Li_.data(), Lx_.data());
   ldl_l_dsolve(size_, work_.data(), D_.data());
   ldl_l_ltsolve(size_, work_.data(), Lp_.data(), Li_.data(), Lx_.data());
-  for (Index k = 0; k < size_; ++k) rhs[perm_[k]] = work_[k];
+  for (Index k = 0; k < size_; ++k) solution[perm_[k]] = work_[k];
 }
 
 }  // namespace admm_qp

@@ -36,8 +36,8 @@ class KktSystem {
   // Numeric factorisation. False on a zero or non-finite pivot.
   bool factorise();
 
-  // Solves in place: rhs (n + m values) becomes the solution.
-  void solve(c_float* rhs);
+  // Solves for n + m values of the right-hand side into solution.
+  void solve(const c_float* rhs, c_float* solution);
 
   long symbolic_analyses() const { return symbolic_analyses_; }
   long numeric_factorisations() const { return numeric_factorisations_; }

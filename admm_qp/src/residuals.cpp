@@ -4,6 +4,7 @@
 #include "vector_ops.h"
 
 #include <cmath>
+#include <limits>
 
 namespace admm_qp {
 
@@ -40,9 +41,9 @@ Residuals compute_residuals(const OSQPSolverState& s, const OSQPSettings& settin
     r.prim = w.row ? scaled_diff_norm_inf(w.row, s.Ax.data(), s.z.data(), s.m)
                    : diff_norm_inf(s.Ax.data(), s.z.data(), s.m);
     const c_float scale_prim = max_abs(weighted_norm(w.row, s.Ax.data(), s.m), weighted_norm(w.row, s.z.data(), s.m));
-    r.eps_prim = relax * (settings.eps_abs + settings.eps_rel * scale_prim);
+    r.eps_prim = relax * settings.eps_abs + relax * settings.eps_rel * scale_prim;
   } else {
-    r.eps_prim = relax * settings.eps_abs;
+    r.eps_prim = std::numeric_limits<c_float>::infinity();  // nothing to violate
   }
   c_float dual = 0.0;
   for (c_int j = 0; j < s.n; ++j) {
@@ -52,7 +53,7 @@ Residuals compute_residuals(const OSQPSolverState& s, const OSQPSettings& settin
   r.dual = w.cost * dual;
   const c_float scale_dual = max_abs(max_abs(weighted_norm(w.col, s.Px.data(), s.n), weighted_norm(w.col, s.Aty.data(), s.n)),
                                        weighted_norm(w.col, s.q.data(), s.n));
-  r.eps_dual = relax * (settings.eps_abs + settings.eps_rel * w.cost * scale_dual);
+  r.eps_dual = relax * settings.eps_abs + relax * settings.eps_rel * (w.cost * scale_dual);
   return r;
 }
 

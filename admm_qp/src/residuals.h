@@ -6,7 +6,9 @@
 //   eps_prim = eps_abs + eps_rel * max(||A x||, ||z||)
 //   eps_dual = eps_abs + eps_rel * max(||P x||, ||A'y||, ||q||)
 //
-// computed from the scaled iterates through the scaling factors.
+// computed from the scaled iterates through the scaling factors. A test
+// passes when the residual is below (strictly) its tolerance; without
+// constraint rows the primal test always passes.
 #pragma once
 
 #include <osqp.h>
@@ -27,7 +29,8 @@ void compute_products(OSQPSolverState* s);
 // "inaccurate" test at the iteration limit).
 Residuals compute_residuals(const OSQPSolverState& s, const OSQPSettings& settings, c_float relax);
 
-inline bool residuals_converged(const Residuals& r) { return r.prim <= r.eps_prim && r.dual <= r.eps_dual; }
+inline bool primal_converged(const Residuals& r) { return r.prim < r.eps_prim; }
+inline bool dual_converged(const Residuals& r) { return r.dual < r.eps_dual; }
 
 // 1/2 x'Px + q'x of the original problem, from the products.
 c_float objective_value(const OSQPSolverState& s);

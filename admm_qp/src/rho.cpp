@@ -14,9 +14,9 @@ bool update_row_kinds(OSQPSolverState* s) {
   bool changed = false;
   for (c_int i = 0; i < s->m; ++i) {
     RowKind kind = RowKind::kInequality;
-    if (is_infinite_bound(s->l_raw[i]) && is_infinite_bound(s->u_raw[i]))
+    if (is_infinite_lower(s->l[i]) && is_infinite_upper(s->u[i]))
       kind = RowKind::kFree;
-    else if (s->l_raw[i] == s->u_raw[i])
+    else if (s->u[i] - s->l[i] < kEqualityTolerance)
       kind = RowKind::kEquality;
     changed = changed || kind != s->row_kind[i];
     s->row_kind[i] = kind;
@@ -45,8 +45,8 @@ c_float compute_rho_estimate(const OSQPSolverState& s) {
                                       norm_inf(s.q.data(), s.n));
   const c_float prim_rel = prim / (prim_scale + kDivisionGuard);
   const c_float dual_rel = dual / (dual_scale + kDivisionGuard);
-  const c_float estimate = s.rho * std::sqrt(prim_rel / (dual_rel + kDivisionGuard));
-  if (!std::isfinite(estimate)) return s.rho;
+  const c_float estimate = s.rho * std::sqrt(prim_rel / dual_rel);
+  if (std::isnan(estimate)) return s.rho;  // both residuals zero (or not finite): no information
   return std::min(std::max(estimate, kRhoMin), kRhoMax);
 }
 

@@ -1,12 +1,14 @@
-// Step sizes. Per row:  rho_i = kRhoMin       if both bounds are infinite,
-//                        rho_i = 1e3 * rho     if l_i = u_i (equality),
-//                        rho_i = rho           otherwise.
+// Step sizes. Per row, on the scaled bounds:
+//     rho_i = kRhoMin    if both bounds are infinite (beyond +-1e26),
+//     rho_i = 1e3 rho    if u_i - l_i < 1e-4 (equality),
+//     rho_i = rho        otherwise.
 // Adaptive rho: every adaptive_rho_interval iterations the estimate
-//     rho_est = rho * sqrt( (r_prim / max(||Ax||, ||z||))
-//                         / (r_dual / max(||Px||, ||A'y||, ||q||)) )
+//     rho_est = rho * sqrt( (r_prim / (max(||Ax||, ||z||) + 1e-30))
+//                         / (r_dual / (max(||Px||, ||A'y||, ||q||) + 1e-30)) )
 // (scaled quantities), clipped to [kRhoMin, kRhoMax], replaces rho when it
 // differs from it by more than the factor adaptive_rho_tolerance; the KKT
-// matrix is then refactorised.
+// matrix is then refactorised. A zero dual residual gives kRhoMax; both
+// residuals zero leave rho as it is.
 #pragma once
 
 #include <osqp.h>
@@ -15,7 +17,7 @@ struct OSQPSolverState;
 
 namespace admm_qp {
 
-// Classifies every row by its (unscaled) bounds. True if a kind changed.
+// Classifies every row by its scaled bounds. True if a kind changed.
 bool update_row_kinds(OSQPSolverState* s);
 
 // rho_vec and rho_inv_vec from s->rho and the row kinds.

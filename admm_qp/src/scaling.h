@@ -6,9 +6,11 @@
 //     x = D x~,  z = E^-1 z~,  y = E y~ / c.
 // Each Ruiz pass divides every column j of the KKT matrix [P A'; A 0] by
 // the square root of its infinity norm (D for the first n columns, E for
-// the last m), then c is set to 1 / max(mean column norm of P, ||q||_inf).
-// Norms below kMinScaling leave their factor at 1; factors are kept within
-// [1/kMaxScaling, 1/kMinScaling] per pass.
+// the last m), then multiplies the cost by 1 / max(mean column norm of P,
+// ||q||_inf), where a ||q||_inf below kMinScaling counts as 1. Norms below
+// kMinScaling count as 1, norms above kMaxScaling as kMaxScaling. The
+// operations are done in a fixed order (rows, then columns, then the cost)
+// so that the same data always give the same factors.
 #pragma once
 
 #include "sparse_matrix.h"
@@ -23,7 +25,7 @@ struct Scaling {
   c_float c = 1.0, c_inv = 1.0;
   // Buffers of one pass: its factors and the norms of the current values.
   std::vector<c_float> D_pass, E_pass;
-  std::vector<c_float> P_col_norm, A_col_norm, A_row_norm;
+  std::vector<c_float> P_col_norm;
 };
 
 // Allocates the factors for n variables and m rows, all 1.
@@ -37,7 +39,9 @@ void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float
 // q~ = c D q
 void scale_cost(const Scaling& s, const c_float* q_raw, c_int n, c_float* q);
 
-// l~ = E l, u~ = E u; infinite bounds become IEEE infinities.
+// l~ = E l, u~ = E u, with bounds beyond +-OSQP_INFTY taken as +-OSQP_INFTY
+// (so an infinite bound stays a finite number beyond OSQP_INFTY * kMinScaling
+// after scaling, see is_infinite_scaled_bound).
 void scale_bounds(const Scaling& s, const c_float* l_raw, const c_float* u_raw, c_int m,
                   c_float* l, c_float* u);
 

@@ -25,13 +25,13 @@ void size_buffers(OSQPSolverState* s) {
   s->rho_vec.assign(m, 0.0);
   s->rho_inv_vec.assign(m, 0.0);
   s->row_kind.assign(m, RowKind::kInequality);
-  for (auto* v : {&s->x, &s->x_prev, &s->Px, &s->Aty, &s->delta_x, &s->P_delta_x, &s->At_delta_y, &s->warm_x,
-                  &s->solution_x})
+  for (auto* v : {&s->x, &s->x_prev, &s->Px, &s->Aty, &s->delta_x, &s->P_delta_x, &s->At_delta_y, &s->solution_x})
     v->assign(n, 0.0);
   for (auto* v : {&s->z, &s->z_prev, &s->y, &s->y_prev, &s->z_tilde, &s->Ax, &s->delta_y, &s->A_delta_x,
-                  &s->warm_z, &s->warm_y, &s->solution_y})
+                  &s->solution_y})
     v->assign(m, 0.0);
   s->kkt_rhs.assign(n + m, 0.0);
+  s->kkt_sol.assign(n + m, 0.0);
 }
 
 // Copies the validated data into the state; the public data record points
@@ -45,6 +45,7 @@ bool copy_data(const OSQPData& data, OSQPWorkspace* work) {
   s->P = s->P_raw;
   s->A = s->A_raw;
   s->q_raw.assign(data.q, data.q + data.n);
+  s->q_for_scaling = s->q_raw;
   s->l_raw.assign(data.l, data.l + data.m);
   s->u_raw.assign(data.u, data.u + data.m);
   s->P_header = csc_matrix(s->n, s->n, s->P_raw.nnz(), s->P_raw.x.data(), s->P_raw.i.data(), s->P_raw.p.data());

@@ -9,6 +9,7 @@
 #include "rho.h"
 #include "solver_state.h"
 #include "status.h"
+#include "termination.h"
 #include "validate.h"
 #include "verbose.h"
 
@@ -30,46 +31,30 @@ void reset_info(OSQPInfo* info) {
   set_status(info, OSQP_UNSOLVED);
 }
 
-// Scaled starting point: the unscaled warm-start point (zero for a cold
-// start) as x~ = D^-1 x, z~ = E z, y~ = c E^-1 y.
+// The iterates of the last solve are the starting point as they are (scaled,
+// whatever updates came since); without warm start every solve starts at 0.
 void start_iterates(OSQPWorkspace* work) {
   OSQPSolverState* s = work->state;
-  if (!work->settings->warm_start) {
-    std::fill(s->x.begin(), s->x.end(), 0.0);
-    std::fill(s->z.begin(), s->z.end(), 0.0);
-    std::fill(s->y.begin(), s->y.end(), 0.0);
-    return;
-  }
-  const Scaling& sc = s->scaling;
-  for (c_int j = 0; j < s->n; ++j) s->x[j] = sc.D_inv[j] * s->warm_x[j];
-  for (c_int i = 0; i < s->m; ++i) {
-    s->z[i] = sc.E[i] * s->warm_z[i];
-    s->y[i] = sc.c * sc.E_inv[i] * s->warm_y[i];
-  }
+  if (work->settings->warm_start) return;
+  std::fill(s->x.begin(), s->x.end(), 0.0);
+  std::fill(s->z.begin(), s->z.end(), 0.0);
+  std::fill(s->y.begin(), s->y.end(), 0.0);
 }
 
 bool is_check_iteration(c_int k, const OSQPSettings& st) {
-  return (st.check_termination > 0 && k % st.check_termination == 0) || k == st.max_iter;
+  return st.check_termination > 0 && k % st.check_termination == 0;
 }
 
-// Outcome of the termination tests on the current iterate (products and
-// residuals fresh), or OSQP_UNSOLVED to go on. relax > 1 gives the
-// "inaccurate" statuses.
-c_int termination_status(OSQPWorkspace* work, const Residuals& r, c_float relax) {
+// After the last iteration: the exact tests if the last iteration did not
+// run them, then the relaxed ones.
+c_int status_at_iteration_limit(OSQPWorkspace* work, bool checked) {
   OSQPSolverState* s = work->state;
-  const bool exact = relax == 1.0;
-  if (!std::isfinite(r.prim) || !std::isfinite(r.dual)) return OSQP_NON_CVX;
-  if (residuals_converged(r)) return exact ? OSQP_SOLVED : OSQP_SOLVED_INACCURATE;
-  if (is_primal_infeasible(s, relax * work->settings->eps_prim_inf))
-    return exact ? OSQP_PRIMAL_INFEASIBLE : OSQP_PRIMAL_INFEASIBLE_INACCURATE;
-  if (is_dual_infeasible(s, relax * work->settings->eps_dual_inf))
-    return exact ? OSQP_DUAL_INFEASIBLE : OSQP_DUAL_INFEASIBLE_INACCURATE;
-  return OSQP_UNSOLVED;
-}
-
-c_int status_at_iteration_limit(OSQPWorkspace* work) {
-  compute_products(work->state);
-  const Residuals r = compute_residuals(*work->state, *work->settings, kInaccurateFactor);
+  compute_products(s);
+  if (!checked) {
+    const c_int status = termination_status(work, compute_residuals(*s, *work->settings, 1.0), 1.0);
+    if (status != OSQP_UNSOLVED) return status;
+  }
+  const Residuals r = compute_residuals(*s, *work->settings, kInaccurateFactor);
   const c_int status = termination_status(work, r, kInaccurateFactor);
   return status == OSQP_UNSOLVED ? OSQP_MAX_ITER_REACHED : status;
 }
@@ -79,12 +64,13 @@ c_int status_at_iteration_limit(OSQPWorkspace* work) {
 c_int run_iterations(OSQPWorkspace* work) {
   OSQPSolverState* s = work->state;
   const OSQPSettings& st = *work->settings;
+  bool check = false;
   for (c_int k = 1; k <= st.max_iter; ++k) {
     admm_iteration(s, st.sigma, st.alpha);
     work->info->iter = k;
-    const bool check = is_check_iteration(k, st);
+    check = is_check_iteration(k, st);
     const bool log = st.verbose && (k == 1 || check);
-    const bool adapt = st.adaptive_rho && k % st.adaptive_rho_interval == 0 && k < st.max_iter;
+    const bool adapt = st.adaptive_rho && k % st.adaptive_rho_interval == 0;
     if (!check && !log && !adapt) continue;
     compute_products(s);
     const Residuals r = compute_residuals(*s, st, 1.0);
@@ -96,7 +82,7 @@ c_int run_iterations(OSQPWorkspace* work) {
     }
     if (adapt && !adapt_rho(work)) return OSQP_NON_CVX;
   }
-  return status_at_iteration_limit(work);
+  return status_at_iteration_limit(work, check);
 }
 
 void store_no_solution(OSQPWorkspace* work) {
@@ -116,21 +102,18 @@ void store_no_solution(OSQPWorkspace* work) {
   // The iterates of a failed run are no starting point: the next solve
   // starts cold. Rejected data leave the iterates alone.
   if (status != OSQP_DATA_INVALID) {
-    std::fill(s->warm_x.begin(), s->warm_x.end(), 0.0);
-    std::fill(s->warm_z.begin(), s->warm_z.end(), 0.0);
-    std::fill(s->warm_y.begin(), s->warm_y.end(), 0.0);
+    std::fill(s->x.begin(), s->x.end(), 0.0);
+    std::fill(s->z.begin(), s->z.end(), 0.0);
+    std::fill(s->y.begin(), s->y.end(), 0.0);
   }
 }
 
-// Unscaled solution x = D x~, y = E y~ / c; also the next warm start.
+// Unscaled solution x = D x~, y = E y~ / c.
 void store_solution(OSQPWorkspace* work) {
   OSQPSolverState* s = work->state;
   const Scaling& sc = s->scaling;
-  for (c_int j = 0; j < s->n; ++j) s->solution_x[j] = s->warm_x[j] = sc.D[j] * s->x[j];
-  for (c_int i = 0; i < s->m; ++i) {
-    s->solution_y[i] = s->warm_y[i] = sc.c_inv * sc.E[i] * s->y[i];
-    s->warm_z[i] = sc.E_inv[i] * s->z[i];
-  }
+  for (c_int j = 0; j < s->n; ++j) s->solution_x[j] = sc.D[j] * s->x[j];
+  for (c_int i = 0; i < s->m; ++i) s->solution_y[i] = sc.c_inv * (sc.E[i] * s->y[i]);
   compute_products(s);
   const Residuals r = compute_residuals(*s, *work->settings, 1.0);
   work->info->pri_res = r.prim;

@@ -22,8 +22,15 @@ enum class RowKind : signed char { kFree, kInequality, kEquality };
 // (non-finite values, l > u, wrong count) keeps its previous values and
 // makes every solve end with OSQP_DATA_INVALID until it is handed over
 // again in full with valid values.
+//
+// New P or A values make the scaling stale: it is computed again from P, A
+// and the q held at the time of that update (q_for_scaling), as if it were
+// computed inside the update call; a q handed over later is scaled with
+// that scaling. The scaled iterates are kept as they are.
 struct DataFlags {
-  bool P_changed = false, A_changed = false, q_changed = false, bounds_changed = false;
+  bool scaling_stale = false;  // P or A changed: new scaling, scaled P, A, q, l, u, KKT values
+  bool q_changed = false;      // q_raw differs from what the scaled q was made of
+  bool bounds_changed = false; // bounds handed over: rescale and reclassify the rows
   bool P_invalid = false, A_invalid = false, q_invalid = false, bounds_invalid = false;
 
   bool any_invalid() const { return P_invalid || A_invalid || q_invalid || bounds_invalid; }
@@ -37,6 +44,7 @@ struct OSQPSolverState {
   // Unscaled data (the public work->data points into these).
   admm_qp::CscMatrix P_raw, A_raw;
   std::vector<c_float> q_raw, l_raw, u_raw;
+  std::vector<c_float> q_for_scaling;  // q held at the last P or A update
   csc* P_header = nullptr;
   csc* A_header = nullptr;
 
@@ -52,19 +60,18 @@ struct OSQPSolverState {
 
   admm_qp::KktSystem kkt;
   bool factorisation_valid = false;
+  bool kkt_values_stale = false;  // scaled P, A changed since the KKT values were written
   admm_qp::DataFlags flags;
 
-  // Scaled iterates and the previous ones.
+  // Scaled iterates and the previous ones; x, z, y are also the start of
+  // the next solve (zero after a solve without solution).
   std::vector<c_float> x, z, y, x_prev, z_prev, y_prev;
-  std::vector<c_float> kkt_rhs;  // n + m: right-hand side, then solution (x~, nu)
+  std::vector<c_float> kkt_rhs, kkt_sol;  // n + m: right-hand side, solution (x~, nu)
   std::vector<c_float> z_tilde;
   // Products of the current iterate (scaled): A x, P x, A' y.
   std::vector<c_float> Ax, Px, Aty;
   // Infeasibility checks: differences of iterates and their products.
   std::vector<c_float> delta_x, delta_y, P_delta_x, A_delta_x, At_delta_y;
-
-  // Unscaled warm-start point: x, z = A x, y.
-  std::vector<c_float> warm_x, warm_z, warm_y;
 
   // Public solution arrays.
   std::vector<c_float> solution_x, solution_y;

@@ -29,14 +29,19 @@ void multiply_transposed(const CscMatrix& A, const c_float* x, c_float* y) {
   }
 }
 
+// The upper triangle first, then the strictly lower one, so the sums are
+// formed in a fixed order.
 void multiply_symmetric_upper(const CscMatrix& U, const c_float* x, c_float* y) {
   std::fill(y, y + U.n, 0.0);
   for (c_int j = 0; j < U.n; ++j) {
-    for (c_int k = U.p[j]; k < U.p[j + 1]; ++k) {
-      const c_int i = U.i[k];
-      y[i] += U.x[k] * x[j];
-      if (i != j) y[j] += U.x[k] * x[i];
-    }
+    const c_float xj = x[j];
+    for (c_int k = U.p[j]; k < U.p[j + 1]; ++k) y[U.i[k]] += U.x[k] * xj;
+  }
+  for (c_int j = 0; j < U.n; ++j) {
+    c_float sum = y[j];
+    for (c_int k = U.p[j]; k < U.p[j + 1]; ++k)
+      if (U.i[k] != j) sum += U.x[k] * x[U.i[k]];
+    y[j] = sum;
   }
 }
 

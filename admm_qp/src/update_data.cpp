@@ -1,5 +1,9 @@
 // Value updates between solves. They only validate and record; the next
-// solve rescales and refactorises as needed (data_preparation.h).
+// solve rescales and refactorises as needed (data_preparation.h). Values
+// that are refused (not finite, crossed bounds, a count that does not fit)
+// make the call return OSQP_DATA_VALIDATION_ERROR, keep the previous values
+// and make the next solves report "data invalid" until valid values of that
+// item arrive.
 #include "clock.h"
 #include "solver_state.h"
 #include "validate.h"
@@ -42,6 +46,7 @@ bool assign_if_changed(const c_float* values, std::vector<c_float>* v) {
 
 // New values for the entries of a matrix of the setup: all of them in
 // compressed-column order (idx null, count = nnz) or entry idx[k] := x[k].
+// Returns whether the refusal (or 0) and sets *changed if a value differs.
 c_int update_matrix(CscMatrix* M, const c_float* x_new, const c_int* idx, c_int count, bool* changed,
                     bool* invalid, const char* caller) {
   const c_int nnz = M->nnz();
@@ -53,20 +58,32 @@ c_int update_matrix(CscMatrix* M, const c_float* x_new, const c_int* idx, c_int 
     return OSQP_DATA_VALIDATION_ERROR;
   }
   if (!all_finite(x_new, count)) {
-    report_error(caller, "value not finite; the next solve reports invalid data");
+    report_error(caller, "value not finite; the previous values are kept and the next solve reports invalid data");
     *invalid = true;
-    return 0;
+    return OSQP_DATA_VALIDATION_ERROR;
   }
   if (idx == nullptr) {
-    *changed = assign_if_changed(x_new, &M->x) || *changed;
+    *changed = assign_if_changed(x_new, &M->x);
     *invalid = false;
     return 0;
   }
+  *changed = false;
   for (c_int k = 0; k < count; ++k) {
     if (M->x[idx[k]] != x_new[k]) *changed = true;
     M->x[idx[k]] = x_new[k];
   }
   return 0;
+}
+
+// A matrix update computes the scaling again with the q held now (unless
+// neither the matrix nor q differ from what the current scaling was made
+// of, when it would come out the same).
+void record_matrix_update(OSQPSolverState* s, bool changed) {
+  DataFlags& f = s->flags;
+  if (!changed && !f.q_changed && !f.scaling_stale) return;
+  f.scaling_stale = true;
+  if (f.q_changed) std::copy(s->q_raw.begin(), s->q_raw.end(), s->q_for_scaling.begin());
+  f.q_changed = false;
 }
 
 enum class Matrix { kP, kA };
@@ -75,9 +92,14 @@ c_int update_matrix_of(OSQPWorkspace* work, Matrix which, const c_float* x_new, 
   const char* caller = which == Matrix::kP ? "osqp_update_P" : "osqp_update_A";
   if (!workspace_ready(work, caller)) return OSQP_WORKSPACE_NOT_INIT_ERROR;
   UpdateTimer timer(work);
-  DataFlags& f = work->state->flags;
-  if (which == Matrix::kP) return update_matrix(&work->state->P_raw, x_new, idx, count, &f.P_changed, &f.P_invalid, caller);
-  return update_matrix(&work->state->A_raw, x_new, idx, count, &f.A_changed, &f.A_invalid, caller);
+  OSQPSolverState* s = work->state;
+  DataFlags& f = s->flags;
+  bool changed = false;
+  const c_int code = which == Matrix::kP
+                         ? update_matrix(&s->P_raw, x_new, idx, count, &changed, &f.P_invalid, caller)
+                         : update_matrix(&s->A_raw, x_new, idx, count, &changed, &f.A_invalid, caller);
+  if (code == 0) record_matrix_update(s, changed);
+  return code;
 }
 
 // Validates a pair of bound vectors and stores them.
@@ -87,9 +109,9 @@ c_int store_bounds(OSQPWorkspace* work, const c_float* l, const c_float* u, cons
   c_int row = -1;
   switch (check_bounds(l, u, s->m, &row)) {
     case BoundsCheck::kNotANumber:
-      report_error(caller, "bound is NaN; the next solve reports invalid data");
+      report_error(caller, "bound is NaN; the previous bounds are kept and the next solve reports invalid data");
       f.bounds_invalid = true;
-      return 0;
+      return OSQP_DATA_VALIDATION_ERROR;
     case BoundsCheck::kCrossed: {
       char text[96];
       std::snprintf(text, sizeof text, "lower bound above upper bound in row %lld", row);
@@ -117,9 +139,10 @@ c_int osqp_update_lin_cost(OSQPWorkspace* work, const c_float* q_new) {
   OSQPSolverState* s = work->state;
   if (q_new == nullptr) return report_error("osqp_update_lin_cost", "missing q"), OSQP_DATA_VALIDATION_ERROR;
   if (!all_finite(q_new, s->n)) {
-    report_error("osqp_update_lin_cost", "value not finite; the next solve reports invalid data");
+    report_error("osqp_update_lin_cost",
+                 "value not finite; the previous q is kept and the next solve reports invalid data");
     s->flags.q_invalid = true;
-    return 0;
+    return OSQP_DATA_VALIDATION_ERROR;
   }
   s->flags.q_changed = assign_if_changed(q_new, &s->q_raw) || s->flags.q_changed;
   s->flags.q_invalid = false;

@@ -1,4 +1,5 @@
 // Warm starts and setting changes between solves.
+#include "data_preparation.h"
 #include "rho.h"
 #include "solver_state.h"
 #include "validate.h"
@@ -32,8 +33,9 @@ c_int osqp_warm_start_x(OSQPWorkspace* work, const c_float* x) {
   if (!workspace_ready(work, "osqp_warm_start_x")) return OSQP_WORKSPACE_NOT_INIT_ERROR;
   OSQPSolverState* s = work->state;
   if (x == nullptr || !all_finite(x, s->n)) return rejected("osqp_warm_start_x", "x missing or not finite");
-  std::copy(x, x + s->n, s->warm_x.begin());
-  multiply(s->A_raw, s->warm_x.data(), s->warm_z.data());  // z = A x
+  bring_scaling_up_to_date(work);
+  for (c_int j = 0; j < s->n; ++j) s->x[j] = s->scaling.D_inv[j] * x[j];
+  multiply(s->A, s->x.data(), s->z.data());  // z~ = A~ x~
   work->settings->warm_start = 1;
   return 0;
 }
@@ -43,7 +45,8 @@ c_int osqp_warm_start_y(OSQPWorkspace* work, const c_float* y) {
   OSQPSolverState* s = work->state;
   if (s->m > 0 && (y == nullptr || !all_finite(y, s->m)))
     return rejected("osqp_warm_start_y", "y missing or not finite");
-  std::copy(y, y + s->m, s->warm_y.begin());
+  bring_scaling_up_to_date(work);
+  for (c_int i = 0; i < s->m; ++i) s->y[i] = s->scaling.c * (s->scaling.E_inv[i] * y[i]);
   work->settings->warm_start = 1;
   return 0;
 }

@@ -65,7 +65,10 @@ inline bool any_nan(const c_float* v, c_int n) {
   return false;
 }
 
-// Bounds at or beyond OSQP_INFTY in magnitude are infinite.
-inline bool is_infinite_bound(c_float b) { return std::fabs(b) >= OSQP_INFTY; }
+// A scaled bound counts as infinite beyond OSQP_INFTY times the smallest
+// scaling factor (OSQP_INFTY itself, scaled, stays beyond it).
+constexpr c_float kInfiniteScaledBound = OSQP_INFTY * 1e-4;
+inline bool is_infinite_lower(c_float l_scaled) { return l_scaled < -kInfiniteScaledBound; }
+inline bool is_infinite_upper(c_float u_scaled) { return u_scaled > kInfiniteScaledBound; }
 
 }  // namespace admm_qp

@@ -26,6 +26,15 @@ class Updates : public testing::Test {
     ASSERT_TRUE(work_);
   }
 
+  // Return values of the QP layer's calls on a later solve: A, bounds, P, q.
+  std::vector<c_int> push_codes(const DenseQp& qp) {
+    const std::vector<c_float> A = data_->A_values(qp), P = data_->P_values(qp);
+    return {osqp_update_A(work_.get(), A.data(), nullptr, static_cast<c_int>(A.size())),
+            osqp_update_bounds(work_.get(), qp.l.data(), qp.u.data()),
+            osqp_update_P(work_.get(), P.data(), nullptr, static_cast<c_int>(P.size())),
+            osqp_update_lin_cost(work_.get(), qp.q.data())};
+  }
+
   // The calls of the QP layer on a later solve: A, bounds, P, q.
   void push_all(const DenseQp& qp) {
     const std::vector<c_float> A = data_->A_values(qp), P = data_->P_values(qp);
@@ -121,26 +130,28 @@ TEST_F(Updates, IndexedUpdateEqualsFullUpdate) {
   EXPECT_EQ(stored, P);
 }
 
-TEST_F(Updates, NonFiniteUpdateGivesInvalidDataUntilValidDataArrive) {
+TEST_F(Updates, NonFiniteUpdateIsRefusedAndGivesInvalidDataUntilValidDataArrive) {
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
+  const c_int refused = OSQP_DATA_VALIDATION_ERROR;
   struct Case {
     const char* name;
     std::function<void(DenseQp*)> spoil;
+    std::vector<c_int> codes;  // of the calls for A, bounds, P, q
   };
   const std::vector<Case> cases = {
-      {"nan_in_q", [&](DenseQp* qp) { qp->q[3] = nan; }},
-      {"inf_in_q", [&](DenseQp* qp) { qp->q[0] = -inf; }},
-      {"nan_in_P", [&](DenseQp* qp) { qp->p(2, 2) = nan; }},
-      {"inf_in_A", [&](DenseQp* qp) { qp->a(0, 0) = inf; }},
-      {"nan_in_l", [&](DenseQp* qp) { qp->l[5] = nan; }},
+      {"nan_in_q", [&](DenseQp* qp) { qp->q[3] = nan; }, {0, 0, 0, refused}},
+      {"inf_in_q", [&](DenseQp* qp) { qp->q[0] = -inf; }, {0, 0, 0, refused}},
+      {"nan_in_P", [&](DenseQp* qp) { qp->p(2, 2) = nan; }, {0, 0, refused, 0}},
+      {"inf_in_A", [&](DenseQp* qp) { qp->a(0, 0) = inf; }, {refused, 0, 0, 0}},
+      {"nan_in_l", [&](DenseQp* qp) { qp->l[5] = nan; }, {0, refused, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DenseQp spoiled = qp_;
     c.spoil(&spoiled);
-    push_all(spoiled);  // every call returns 0: not an error of the update
+    EXPECT_EQ(push_codes(spoiled), c.codes) << "the call handed the bad values refuses them";
     ASSERT_EQ(osqp_solve(work_.get()), 0);
     EXPECT_EQ(work_->info->status_val, OSQP_DATA_INVALID);
     EXPECT_STREQ(work_->info->status, "data invalid");
