@@ -80,10 +80,11 @@ c_int update_matrix(CscMatrix* M, const c_float* x_new, const c_int* idx, c_int 
 // of, when it would come out the same).
 void record_matrix_update(OSQPSolverState* s, bool changed) {
   DataFlags& f = s->flags;
-  if (!changed && !f.q_changed && !f.scaling_stale) return;
+  const bool q_moved = !std::equal(s->q_raw.begin(), s->q_raw.end(), s->q_for_scaling.begin());
+  if (!changed && !q_moved && !f.scaling_stale) return;
   f.scaling_stale = true;
-  if (f.q_changed) std::copy(s->q_raw.begin(), s->q_raw.end(), s->q_for_scaling.begin());
-  f.q_changed = false;
+  if (q_moved) std::copy(s->q_raw.begin(), s->q_raw.end(), s->q_for_scaling.begin());
+  f.q_changed = false;  // the new scaling scales the q held now
 }
 
 enum class Matrix { kP, kA };

@@ -53,30 +53,36 @@ TEST(CostScaling, LinearCostBelowTheLimitCountsAsOne) {
 
 // The scaling made by a matrix update uses the q held at that call: the
 // controllers hand over P before q, so the new q is scaled with a scaling
-// made of the previous one.
+// made of the previous tick's q.
 TEST(ScalingOnUpdate, UsesTheLinearCostHeldAtTheMatrixUpdate) {
-  const std::vector<double> q_small = {0.0, 0.0}, q_large = {1e-3, 0.0};
-  const DenseQp before = diagonal_box_qp(2, 0.02, q_small), after_P = diagonal_box_qp(2, 0.01, q_small);
+  const std::vector<std::vector<double>> q_of_tick = {{0.0, 0.0}, {1e-3, 0.0}, {0.0, 0.0}, {5e-3, 0.0}, {5e-3, 0.0}};
+  const DenseQp base = diagonal_box_qp(2, 0.02, q_of_tick[0]);
   const auto cost_factor_of_setup = [](const DenseQp& qp) {
     SolverData data(qp);
     return setup_or_null(&data, quiet_settings())->state->scaling.c;
   };
-  const double c_with_small_q = cost_factor_of_setup(diagonal_box_qp(2, 0.01, q_small));
-  const double c_with_large_q = cost_factor_of_setup(diagonal_box_qp(2, 0.01, q_large));
-  ASSERT_NE(c_with_small_q, c_with_large_q);
   for (const bool q_first : {false, true}) {
     SCOPED_TRACE(q_first ? "q before P" : "P before q");
-    SolverData data(before, true);
+    SolverData data(base, true);
     Workspace work = setup_or_null(&data, quiet_settings());
     ASSERT_EQ(osqp_solve(work.get()), 0);
-    const std::vector<c_float> P = data.P_values(after_P);
-    if (q_first) ASSERT_EQ(osqp_update_lin_cost(work.get(), q_large.data()), 0);
-    ASSERT_EQ(osqp_update_P(work.get(), P.data(), nullptr, static_cast<c_int>(P.size())), 0);
-    if (!q_first) ASSERT_EQ(osqp_update_lin_cost(work.get(), q_large.data()), 0);
-    ASSERT_EQ(osqp_solve(work.get()), 0);
-    EXPECT_EQ(work->info->status_val, OSQP_SOLVED);
-    EXPECT_DOUBLE_EQ(work->state->scaling.c, q_first ? c_with_large_q : c_with_small_q);
+    for (std::size_t t = 1; t < q_of_tick.size(); ++t) {
+      SCOPED_TRACE("tick " + std::to_string(t));
+      const DenseQp now = diagonal_box_qp(2, t % 2 ? 0.01 : 0.02, q_of_tick[t]);
+      const std::vector<c_float> P = data.P_values(now);
+      if (q_first) ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
+      ASSERT_EQ(osqp_update_P(work.get(), P.data(), nullptr, static_cast<c_int>(P.size())), 0);
+      if (!q_first) ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
+      ASSERT_EQ(osqp_solve(work.get()), 0);
+      EXPECT_EQ(work->info->status_val, OSQP_SOLVED);
+      DenseQp scaled_with = now;
+      scaled_with.q = q_first ? q_of_tick[t] : q_of_tick[t - 1];
+      EXPECT_DOUBLE_EQ(work->state->scaling.c, cost_factor_of_setup(scaled_with));
+    }
   }
+  // The ticks differ in the factor they must give.
+  EXPECT_NE(cost_factor_of_setup(diagonal_box_qp(2, 0.01, q_of_tick[0])),
+            cost_factor_of_setup(diagonal_box_qp(2, 0.01, q_of_tick[1])));
 }
 
 // After a matrix update the next solve starts from the scaled iterates of
