@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace admm_qp {
 
@@ -80,6 +81,7 @@ void KktSystem::build_permuted_pattern(const std::vector<Index>& col_start,
 bool KktSystem::analyse(const CscMatrix& P, const CscMatrix& A) {
   n_ = P.n;
   size_ = P.n + A.m;
+  if (size_ > std::numeric_limits<int>::max()) return false;
   std::vector<Index> col_start, row_index;
   build_upper_pattern(P, A, &col_start, &row_index);
   perm_.assign(size_, 0);
@@ -96,6 +98,10 @@ bool KktSystem::analyse(const CscMatrix& P, const CscMatrix& A) {
   ldl_l_symbolic(size_, Kp_.data(), Ki_.data(), Lp_.data(), Parent_.data(), Lnz_.data(), Flag_.data(),
                  nullptr, nullptr);
   Li_.assign(std::max<Index>(Lp_[size_], 1), 0);
+  if (Lp_[size_] > std::numeric_limits<int>::max()) return false;  // the solves index with int
+  Lp32_.assign(Lp_.begin(), Lp_.end());
+  perm32_.assign(perm_.begin(), perm_.end());
+  Li32_.assign(Li_.size(), 0);
   Lx_.assign(std::max<Index>(Lp_[size_], 1), 0.0);
   D_.assign(size_, 0.0);
   Y_.assign(size_, 0.0);
@@ -122,15 +128,32 @@ bool KktSystem::factorise() {
   if (done != size_) return false;
   for (Index k = 0; k < size_; ++k)
     if (!std::isfinite(D_[k]) || D_[k] == 0.0) return false;
+  std::copy(Li_.begin(), Li_.end(), Li32_.begin());
   return true;
 }
 
+// The triangular solves of LDL's ldl_lsolve, ldl_dsolve and ldl_ltsolve,
+// with the same operations in the same order, on 32-bit copies of the
+// indices and with the permutation folded into the first and last loop.
 void KktSystem::solve(const c_float* rhs, c_float* solution) {
-  for (Index k = 0; k < size_; ++k) work_[k] = rhs[perm_[k]];
-  ldl_l_lsolve(size_, work_.data(), Lp_.data(), Li_.data(), Lx_.data());
-  ldl_l_dsolve(size_, work_.data(), D_.data());
-  ldl_l_ltsolve(size_, work_.data(), Lp_.data(), Li_.data(), Lx_.data());
-  for (Index k = 0; k < size_; ++k) solution[perm_[k]] = work_[k];
+  const int size = static_cast<int>(size_);
+  const int* perm = perm32_.data();
+  const int* Lp = Lp32_.data();
+  const int* Li = Li32_.data();
+  const double* Lx = Lx_.data();
+  double* X = work_.data();
+  for (int k = 0; k < size; ++k) X[k] = rhs[perm[k]];
+  for (int j = 0; j < size; ++j) {
+    const double xj = X[j];
+    for (int p = Lp[j]; p < Lp[j + 1]; ++p) X[Li[p]] -= Lx[p] * xj;
+  }
+  for (int j = 0; j < size; ++j) X[j] /= D_[j];
+  for (int j = size - 1; j >= 0; --j) {
+    double xj = X[j];
+    for (int p = Lp[j]; p < Lp[j + 1]; ++p) xj -= Lx[p] * X[Li[p]];
+    X[j] = xj;
+    solution[perm[j]] = xj;
+  }
 }
 
 }  // namespace admm_qp

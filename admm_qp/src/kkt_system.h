@@ -64,6 +64,8 @@ class KktSystem {
   std::vector<Index> perm_, perm_inv_;
   std::vector<Index> Lp_, Parent_, Lnz_, Li_, Flag_, Pattern_;
   std::vector<double> Lx_, D_, Y_, work_;
+  // 32-bit copies of the ordering and of L's pattern for the solves.
+  std::vector<int> perm32_, Lp32_, Li32_;
   long symbolic_analyses_ = 0;
   long numeric_factorisations_ = 0;
 };

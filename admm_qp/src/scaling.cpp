@@ -18,68 +18,69 @@ inline c_float limited(c_float norm) {
   return norm > kMaxScaling ? kMaxScaling : norm;
 }
 
-// Column infinity norms of the symmetric matrix whose upper triangle U holds.
-void symmetric_column_norms(const CscMatrix& U, std::vector<c_float>* norms) {
+// P <- diag(d) (cost P) diag(d) with the symmetric column norms of the
+// result; every value is rounded as by the three products one after the
+// other, so the factors come out the same as from separate sweeps.
+void scale_symmetric(c_float cost, const c_float* d, CscMatrix* P, std::vector<c_float>* norms) {
   std::fill(norms->begin(), norms->end(), 0.0);
-  for (c_int j = 0; j < U.n; ++j) {
-    for (c_int k = U.p[j]; k < U.p[j + 1]; ++k) {
-      const c_int i = U.i[k];
-      const c_float a = std::fabs(U.x[k]);
+  for (c_int j = 0; j < P->n; ++j) {
+    for (c_int k = P->p[j]; k < P->p[j + 1]; ++k) {
+      const c_int i = P->i[k];
+      const c_float v = ((P->x[k] * cost) * d[i]) * d[j];
+      P->x[k] = v;
+      const c_float a = std::fabs(v);
       (*norms)[j] = larger((*norms)[j], a);
       if (i != j) (*norms)[i] = larger((*norms)[i], a);
     }
   }
 }
 
-// Column norms into col (max with what col holds) and row norms into row.
-void column_and_row_norms(const CscMatrix& A, std::vector<c_float>* col, std::vector<c_float>* row) {
+// A <- diag(e) A diag(d) with the column norms (into col) and row norms
+// (into row) of the result.
+void scale_rectangular(const c_float* e, const c_float* d, CscMatrix* A, std::vector<c_float>* col,
+                       std::vector<c_float>* row) {
   std::fill(row->begin(), row->end(), 0.0);
-  for (c_int j = 0; j < A.n; ++j) {
+  for (c_int j = 0; j < A->n; ++j) {
     c_float c = 0.0;
-    for (c_int k = A.p[j]; k < A.p[j + 1]; ++k) {
-      const c_float a = std::fabs(A.x[k]);
+    for (c_int k = A->p[j]; k < A->p[j + 1]; ++k) {
+      const c_int i = A->i[k];
+      const c_float v = (A->x[k] * e[i]) * d[j];
+      A->x[k] = v;
+      const c_float a = std::fabs(v);
       c = larger(c, a);
-      (*row)[A.i[k]] = larger((*row)[A.i[k]], a);
+      (*row)[i] = larger((*row)[i], a);
     }
-    (*col)[j] = larger((*col)[j], c);
+    (*col)[j] = c;
   }
 }
 
-// M <- diag(left) M diag(right), rows first, then columns.
-void scale_rows_and_columns(const c_float* left, const c_float* right, CscMatrix* M) {
-  for (c_int j = 0; j < M->n; ++j)
-    for (c_int k = M->p[j]; k < M->p[j + 1]; ++k) M->x[k] *= left[M->i[k]];
-  for (c_int j = 0; j < M->n; ++j)
-    for (c_int k = M->p[j]; k < M->p[j + 1]; ++k) M->x[k] *= right[j];
-}
-
-// One Ruiz pass over the current P, A, q: the factors of this pass (1/sqrt
-// of the limited KKT column norms) applied and folded into D and E.
-void equilibrate_once(Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q) {
-  symmetric_column_norms(*P, &s->D_pass);
-  column_and_row_norms(*A, &s->D_pass, &s->E_pass);
-  for (c_float& d : s->D_pass) d = 1.0 / std::sqrt(limited(d));
-  for (c_float& e : s->E_pass) e = 1.0 / std::sqrt(limited(e));
-  for (std::size_t j = 0; j < s->D.size(); ++j) s->D[j] *= s->D_pass[j];
-  for (std::size_t i = 0; i < s->E.size(); ++i) s->E[i] *= s->E_pass[i];
-  scale_rows_and_columns(s->D_pass.data(), s->D_pass.data(), P);
-  scale_rows_and_columns(s->E_pass.data(), s->D_pass.data(), A);
-  for (std::size_t j = 0; j < s->D.size(); ++j) q[j] *= s->D_pass[j];
+// One Ruiz pass with the cost factor of the previous pass (pending, not yet
+// applied to P) folded in: the KKT column norms of (pending P, A) are
+// pending * norms of P (exact: scaling by a positive number commutes with
+// the rounding of |.| and max) and those of A. The factors of this pass are
+// applied and folded into D and E; the new norms of P (before this pass's
+// cost factor) and of A are left in the buffers.
+void equilibrate_once(c_float pending, Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q) {
+  const std::size_t n = s->D.size(), m = s->E.size();
+  for (std::size_t j = 0; j < n; ++j)
+    s->D_pass[j] = 1.0 / std::sqrt(limited(larger(pending * s->P_col_norm[j], s->A_col_norm[j])));
+  for (std::size_t i = 0; i < m; ++i) s->E_pass[i] = 1.0 / std::sqrt(limited(s->A_row_norm[i]));
+  for (std::size_t j = 0; j < n; ++j) s->D[j] *= s->D_pass[j];
+  for (std::size_t i = 0; i < m; ++i) s->E[i] *= s->E_pass[i];
+  scale_symmetric(pending, s->D_pass.data(), P, &s->P_col_norm);
+  scale_rectangular(s->E_pass.data(), s->D_pass.data(), A, &s->A_col_norm, &s->A_row_norm);
+  for (std::size_t j = 0; j < n; ++j) q[j] = (q[j] * pending) * s->D_pass[j];
 }
 
 // Cost factor of one pass: 1 / max(mean column norm of P, ||q||_inf), where
 // a ||q|| below kMinScaling counts as 1 (a cost without linear term is
-// never scaled up for it); applied to P and q and folded into c.
-void scale_cost_once(Scaling* s, CscMatrix* P, c_float* q) {
-  const c_int n = P->n;
-  symmetric_column_norms(*P, &s->P_col_norm);
+// never scaled up for it).
+c_float cost_factor(const Scaling& s, const c_float* q) {
+  const std::size_t n = s.D.size();
   c_float mean = 0.0;
-  for (c_int j = 0; j < n; ++j) mean += s->P_col_norm[j];
+  for (std::size_t j = 0; j < n; ++j) mean += s.P_col_norm[j];
   mean /= static_cast<c_float>(n);
-  const c_float factor = 1.0 / limited(larger(mean, limited(norm_inf(q, n))));
-  for (c_float& v : P->x) v *= factor;
-  for (c_int j = 0; j < n; ++j) q[j] *= factor;
-  s->c *= factor;
+  return 1.0 / limited(larger(mean, limited(norm_inf(q, static_cast<c_int>(n)))));
 }
 
 }  // namespace
@@ -92,6 +93,8 @@ void init_scaling(c_int n, c_int m, Scaling* s) {
   s->D_pass.assign(n, 1.0);
   s->E_pass.assign(m, 1.0);
   s->P_col_norm.assign(n, 0.0);
+  s->A_col_norm.assign(n, 0.0);
+  s->A_row_norm.assign(m, 0.0);
   s->c = s->c_inv = 1.0;
 }
 
@@ -104,9 +107,22 @@ void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float
   std::fill(s->D.begin(), s->D.end(), 1.0);
   std::fill(s->E.begin(), s->E.end(), 1.0);
   s->c = 1.0;
+  if (passes > 0) {
+    // Norms of the data: factors of 1 leave the values as they are.
+    std::fill(s->D_pass.begin(), s->D_pass.end(), 1.0);
+    std::fill(s->E_pass.begin(), s->E_pass.end(), 1.0);
+    scale_symmetric(1.0, s->D_pass.data(), P, &s->P_col_norm);
+    scale_rectangular(s->E_pass.data(), s->D_pass.data(), A, &s->A_col_norm, &s->A_row_norm);
+  }
+  c_float pending = 1.0;
   for (c_int pass = 0; pass < passes; ++pass) {
-    equilibrate_once(s, P, A, q);
-    scale_cost_once(s, P, q);
+    equilibrate_once(pending, s, P, A, q);
+    pending = cost_factor(*s, q);
+    s->c *= pending;
+  }
+  if (pending != 1.0) {
+    for (c_float& v : P->x) v *= pending;
+    for (c_int j = 0; j < n; ++j) q[j] *= pending;
   }
   for (std::size_t j = 0; j < s->D.size(); ++j) s->D_inv[j] = 1.0 / s->D[j];
   for (std::size_t i = 0; i < s->E.size(); ++i) s->E_inv[i] = 1.0 / s->E[i];

@@ -25,7 +25,7 @@ struct Scaling {
   c_float c = 1.0, c_inv = 1.0;
   // Buffers of one pass: its factors and the norms of the current values.
   std::vector<c_float> D_pass, E_pass;
-  std::vector<c_float> P_col_norm;
+  std::vector<c_float> P_col_norm, A_col_norm, A_row_norm;
 };
 
 // Allocates the factors for n variables and m rows, all 1.
