@@ -2,6 +2,8 @@
 // did before it had options (see recorded/README.md).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +58,15 @@ void replay(const NMPC::Options* options)
     NMPC::ControlOutput out{0, 0.0};
     std::vector<NMPC::State> predicted;
     controller.update(state, reference, 6, 0.01, curvature, &out, &predicted);
+    if (std::getenv("TICK_REPLAY_RECORD_DIR") != nullptr)  // record again (see replay_file.h)
+    {
+      std::ofstream record(std::string(std::getenv("TICK_REPLAY_RECORD_DIR")) + "/builtin_outputs.txt", std::ios::app);
+      char line[160];
+      std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", out.error_code, out.steer, predicted.back().e_y,
+                    predicted.back().e_psi);
+      record << line;
+      continue;
+    }
     ASSERT_EQ(out.error_code, static_cast<int>(expected[call][0])) << "call " << call;
     ASSERT_EQ(out.steer, expected[call][1]) << "call " << call;
     ASSERT_EQ(predicted.back().e_y, expected[call][2]) << "call " << call;
