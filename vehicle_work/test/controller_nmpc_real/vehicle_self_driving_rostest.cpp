@@ -55,9 +55,10 @@ TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
 
   // The node starts driving half a second after it advertises; what it sent
   // before this test connected is not seen, the rest is. A lap of the model
-  // takes 44 s; the run is watched a little longer. Before the progress
+  // takes about 67 s (44 s with the earlier solver, which kept the car
+  // closer to the track); the run is watched a little longer. Before the progress
   // counted only on the track, the node ended at the goal after the lap.
-  NodeTest::spinFor(50.0);
+  NodeTest::spinFor(80.0);
   EXPECT_LT(NodeTest::exitStatus("self_driving"), 0) << "the node declared a goal";
 
   ASSERT_GT(gRun.log_lines.size(), 2000u) << "a 29 m lap at 0.6 m/s takes 44 s of ticks";
@@ -79,13 +80,21 @@ TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
     EXPECT_EQ(c.twist.linear.x, 0.6);
   }
 
-  // The driven path of the first lap (2199 ticks) against the track file.
+  // The driven path of the first lap against the track file: up to the
+  // first pose, after the first 1000, within 1.3 m of the track's end (2199
+  // ticks with the earlier solver).
   const std::vector<NodeTest::Point2> track = NodeTest::readTrack(gTrackFile);
   ASSERT_GT(track.size(), 200u);
-  ASSERT_GT(gRun.last_real_road.poses.size(), 2199u);
+  const auto& poses = gRun.last_real_road.poses;
+  size_t n = 1000;
+  while (n < poses.size() &&
+         std::hypot(poses[n].pose.position.x - track.back().x, poses[n].pose.position.y - track.back().y) >= 1.3)
+    ++n;
+  ASSERT_LT(n, poses.size()) << "the car did not come to the track's end";
+  ++n;
+  RecordProperty("lap_ticks", static_cast<int>(n));
   double largest = 0.0, sum2 = 0.0;
   size_t off_band = 0;
-  const size_t n = 2199;
   for (size_t i = 0; i < n; ++i)
   {
     const auto& p = gRun.last_real_road.poses[i].pose.position;
@@ -95,9 +104,6 @@ TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
     off_band += d > 0.5;
   }
   const double rms = std::sqrt(sum2 / n);
-  const auto& last = gRun.last_real_road.poses[n - 1].pose.position;
-  const double to_end = std::hypot(last.x - track.back().x, last.y - track.back().y);
-  EXPECT_LT(to_end, 1.3) << "the lap ended away from the track's end";
   // The controller samples its reference at the track's speed limit: on a
   // straight that is 30 m/s, so the second reference pose, whose curvature
   // the model's value is taken at, lies 3 m ahead, and the car turns into
@@ -139,8 +145,8 @@ TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
   NodeTest::medianAndP99(rest, &rest_med, &rest_p99);
   std::printf("self-driving run: %zu ticks logged, %zu commands, driven path %zu poses\n", gRun.log_lines.size(),
               gRun.commands.size(), n);
-  std::printf("distance to the track: rms %.4f m, largest %.4f m; end of run %.3f m from the track's end\n", rms,
-              largest, to_end);
+  std::printf("distance to the track over the first lap (%zu poses): rms %.4f m, largest %.4f m\n", n, rms,
+              largest);
   std::printf("largest steering command %.3f deg; jump-guard rejections %.0f; range warnings %d\n",
               largest_steer_deg, gRun.log_lines.back()[12], steer_warnings);
   std::printf("processor ms per tick: median %.3f p99 %.3f; reference: median %.3f p99 %.3f; controller: median "
