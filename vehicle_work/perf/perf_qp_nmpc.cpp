@@ -41,6 +41,9 @@ constexpr double kTickDt = 0.02;   // s
 constexpr double kInitialX = 6.0;  // start pose of the node
 constexpr double kInitialY = 3.5;
 constexpr double kInitialYaw = 1.6346073395508895;
+// A lap ends (and the car starts again) near the track's end, late on it.
+constexpr double kLapEndDistance = 1.2;  // m
+constexpr double kLapEndProgress = 0.9;  // of spline_max_t_
 
 // The controller's QP of every tick of the closed loop; empty if the track
 // cannot be read.
@@ -90,8 +93,8 @@ std::vector<qp_layer::QPProblem<double>> recordSequence(double constant_referenc
                                          &rejects);
     car = update_state(kTickDt, car.x, car.y, car.yaw, motion.v_y, motion.r, last_steer, kVTarget, m.wheelbase, m.l_f,
                        m.l_r, m.B_f, m.B_r, m.C_f, m.C_r, m.D_f, m.D_r, m.E_f, m.E_r, m.m, m.I_z);
-    if (std::hypot(car.x - planner.end_x_, car.y - planner.end_y_) < VehicleCycle::kGoalDistance &&
-        planner.nearest_t_ > VehicleCycle::kGoalProgress * planner.spline_max_t_)
+    if (std::hypot(car.x - planner.end_x_, car.y - planner.end_y_) < kLapEndDistance &&
+        planner.nearest_t_ > kLapEndProgress * planner.spline_max_t_)
     {
       car = {kInitialX, kInitialY, kVTarget, 0.0, kInitialYaw, 0.0};
       last = car;
