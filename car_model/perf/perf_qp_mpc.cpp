@@ -17,11 +17,11 @@
 #include <controller_mpc/mpc.h>
 #include <controller_mpc/mpc_configuration.h>
 #include <controller_mpc/path_planner.h>
+#include <planner_core/angles.h>
 #include <perf_support/percentile.h>
 #include <perf_support/silenced_output.h>
 #include <qp_layer/qp_sequence_timing.h>
 
-#include "../src/controller_mpc/controller_mpc/sim_control.h"
 
 namespace
 {
@@ -56,7 +56,7 @@ std::vector<qp_layer::QPProblem<double>> recordSequence()
   std::vector<MPC::State> prediction;
   for (int tick = 0; tick < 4 * kTicks && static_cast<int>(ticks.size()) < kTicks; ++tick)
   {
-    const MPC::State state{car.x, car.y, SimControl::normalizeAngle(car.yaw), car.v, car.steer_angle, car.accel};
+    const MPC::State state{car.x, car.y, HeadingWrap::halfOpenByFormula(car.yaw), car.v, car.steer_angle, car.accel};
     MPC::ControlOutput output{0, 0.0, 0.0};
     planner.getPath({car.x, car.y, car.yaw, car.v, 0.0}, controller.parameters_.dt, kVelocity, 0.5, 150.0, 0.25, n,
                     &track);
