@@ -14,7 +14,7 @@
 
 #include <controller_nmpc_bench/bench_params.h>
 #include <controller_nmpc_real/vehicle_params.h>
-#include <profile/profile_file.h>
+#include <node_support/profile_file.h>
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include <perf_support/percentile.h>
 #include <perf_support/silenced_output.h>
 
-#include "profile_file.h"
+#include <node_support/profile_file.h>
 #include "vehicle_params.h"
 #include "vehicle_tick.h"
 

@@ -1,5 +1,5 @@
-// mpc_sim_node without a usable track: it says why and ends with status 1
-// before asking the simulator for anything. Each case starts the node as a
+// mpc_sim_node without a usable track or with a refused parameter: it says
+// why and ends with status 1 before asking the simulator for anything. Each case starts the node as a
 // process with private parameters on its command line, under this test's
 // ROS master, and plays the simulator's reset service to see that it is
 // never called.
@@ -32,7 +32,7 @@ bool resetService(car_model::simulator_reset::Request&, car_model::simulator_res
 
 // Exit status of the node started with `args`, or -1 when it had not ended
 // after `timeout` seconds (it is then stopped) or did not exit normally. Its
-// standard error goes to the file `err_path`.
+// standard error and standard output go to the file `err_path`.
 int runNode(const std::vector<std::string>& args, double timeout, const std::string& err_path)
 {
   std::vector<char*> argv;
@@ -46,7 +46,10 @@ int runNode(const std::vector<std::string>& args, double timeout, const std::str
   {
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0)
+    {
       dup2(err, 2);
+      dup2(err, 1);
+    }
     execv(SIM_NODE_PROGRAM, argv.data());
     _exit(127);
   }
@@ -123,6 +126,60 @@ TEST(SimNodeStart, UnusableTrackEndsTheNodeBeforeTheReset)
   }
   std::remove(err_path.c_str());
   std::remove(single_pair.c_str());
+}
+
+// Every constant is a private parameter with the same checks: a refused one
+// is named and ends the node before the reset. Private parameters given on
+// the command line stay on the parameter server, so each case runs under a
+// node name of its own.
+TEST(SimNodeStart, RefusedParameterEndsTheNodeNamingIt)
+{
+  struct Case
+  {
+    const char* arg;
+    const char* said;  // follows "parameter /<node>/"
+  };
+  const Case cases[] = {
+    { "_pred_horizon:=0", "pred_horizon must lie within [1, 1000], got 0" },
+    { "_dt:=abc", "dt must be a number, got the string \"abc\"" },
+    { "_w_angle:=nan", "w_angle must be a finite number, got nan" },
+    { "_solver_verbose:=1", "solver_verbose must be true or false, got the integer 1" },
+  };
+  const std::string err_path = "/tmp/sim_node_param_" + std::to_string(getpid()) + ".stderr";
+  int run = 0;
+  for (const Case& c : cases)
+  {
+    const std::string node = "controller_mpc_param_test_" + std::to_string(run++);
+    gResetCalls = 0;
+    EXPECT_EQ(runNode({ c.arg, "__name:=" + node }, 30.0, err_path), 1) << c.arg;
+    EXPECT_EQ(gResetCalls, 0) << c.arg;
+    const std::string err = readFile(err_path);
+    EXPECT_NE(err.find("parameter /" + node + "/" + c.said), std::string::npos) << c.arg << ": " << err;
+  }
+  std::remove(err_path.c_str());
+}
+
+// The parameters set away from their defaults are said once at start, in one
+// line with their defaults (here before the missing track ends the node).
+TEST(SimNodeStart, ParametersAwayFromTheirDefaultsAreLoggedOnce)
+{
+  const std::string err_path = "/tmp/sim_node_changed_" + std::to_string(getpid()) + ".stderr";
+  const std::string node = "controller_mpc_changed_test";
+  EXPECT_EQ(runNode({ "_w_angle:=0.5", "_solver_verbose:=false", "_pred_horizon:=40",
+                      "_track_filename:=/nonexistent/racetrack.txt", "__name:=" + node },
+                    30.0, err_path),
+            1);
+  const std::string out = readFile(err_path);
+  const std::string line = "parameters not at their defaults: /" + node +
+                           "/track_filename = \"/nonexistent/racetrack.txt\" (default \"";
+  const std::string rest = "/" + node + "/w_angle = 0.5 (default 0.1), /" + node +
+                           "/solver_verbose = false (default true)";
+  const std::size_t at = out.find(line);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("parameters not at their defaults", at + 1), std::string::npos) << "said twice: " << out;
+  EXPECT_NE(out.find(rest, at), std::string::npos) << out;
+  EXPECT_EQ(out.find(node + "/pred_horizon"), std::string::npos) << "set to its default, not listed: " << out;
+  std::remove(err_path.c_str());
 }
 
 // A simulator that refuses the start pose: each refusal is reported with the

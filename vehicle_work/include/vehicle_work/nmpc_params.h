@@ -5,6 +5,7 @@
 // parameters, a profile file) or writes (a listing) the fields.
 
 #include <node_support/param_value.h>
+#include <node_support/solver_params.h>
 #include <qp_layer/qp_problem.h>
 #include <vehicle_work/nmpc_configuration.h>
 #include <vehicle_work/nmpc_options.h>
@@ -62,16 +63,6 @@ void visitOptionParams(Options* o, Visit&& visit)
   visit("w_steer_change", &o->w_steer_change, node_support::DoubleRange::atLeast(0.0));
 }
 
-template <class Visit>
-void visitSolverParams(qp_layer::SolverSettings* s, Visit&& visit)
-{
-  visit("solver_verbose", &s->verbose);
-  visit("solver_max_iter", &s->max_iter, node_support::IntRange::atLeast(1));
-  visit("solver_eps_abs", &s->eps_abs, node_support::DoubleRange::atLeast(0.0));
-  visit("solver_eps_rel", &s->eps_rel, node_support::DoubleRange::atLeast(0.0));
-  visit("solver_warm_start", &s->warm_start);
-}
-
 // Every setting of the controller: horizons (at least 1 each), step, model,
 // constraints, weights, options and the solver's settings.
 template <class Visit>
@@ -88,6 +79,6 @@ void visitControllerParams(Configuration* c, Options* o, qp_layer::SolverSetting
   visit("max_heading_error", &c->constraint.max_heading_error, positive);
   visitWeightParams(&c->weights, visit);
   visitOptionParams(o, visit);
-  visitSolverParams(s, visit);
+  node_support::visitSolverParams(s, visit);
 }
 }  // namespace NMPC

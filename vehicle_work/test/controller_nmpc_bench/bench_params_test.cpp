@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_params.h"
-#include "profile_file.h"
+#include <node_support/profile_file.h>
 
 namespace
 {

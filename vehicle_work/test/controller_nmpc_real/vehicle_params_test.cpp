@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "profile_file.h"
+#include <node_support/profile_file.h>
 #include "vehicle_params.h"
 
 namespace

@@ -1,12 +1,15 @@
 // mpc_sim_node (ROS node "controller_mpc"): drives the kinematic car
-// simulator along a track with the iterative linear MPC, 50 times a second.
+// simulator along a track with the iterative linear MPC, 50 times a second
+// (loop_rate).
 //
-// Start-up: publishers and subscriber, the track from the private parameters,
+// Start-up: publishers and subscriber, every constant from the private
+// parameters (a refused value ends the node with status 1), the track,
 // the controller configured, the car placed at the track point nearest the
 // origin (waiting for the simulator as long as it takes; a simulator that
 // keeps refusing the pose ends the node with status 1). Each tick: read the
-// latest "car_state", sample 39 reference poses, solve, publish "cmd_vel",
-// "planned_trajectory" and "predicted_trajectory" in this order. The tick
+// latest "car_state", sample pred_horizon - 1 (39) reference poses, solve,
+// publish "cmd_vel", "planned_trajectory" and "predicted_trajectory" in this
+// order. The tick
 // itself is SimControl::SimTick; this file converts messages, publishes and
 // keeps time.
 #include <cstdio>
@@ -61,7 +64,7 @@ bool resetSimulator(SimTick* tick)
   ros::NodeHandle nh;
   ros::ServiceClient reset_client = nh.serviceClient<car_model::simulator_reset>("simulator_reset");
   const double retry_period = tick->config().retry_period;
-  SimControl::ResetRetry retry(SimControl::kMaxResetRefusals);
+  SimControl::ResetRetry retry(tick->config().max_reset_refusals);
   bool waiting_reported = false;
   while (ros::ok())
   {
@@ -101,22 +104,28 @@ bool resetSimulator(SimTick* tick)
   return true;
 }
 
-// The track from the private parameters, or nullptr after saying why not.
-std::unique_ptr<PathPlanner::Planner> loadTrack(SimControl::SimConfig* config)
+// Every private parameter: the tick's (sim_params.h) and the track file.
+// False after an error naming each refused one; otherwise the parameters
+// away from their defaults are logged, once.
+bool readParameters(SimControl::SimConfig* config, std::string* track_filename)
 {
-  ros::NodeHandle nh_priv("~");
-  node_support::ParamReader params(nh_priv);
-  std::string track_filename = ros::package::getPath("car_model") + "/tracks/racetrack01.txt";
-  params.read("track_filename", &track_filename, node_support::StringCheck::NonEmpty);
+  node_support::ParamReader params{ros::NodeHandle("~")};
+  params.read("track_filename", track_filename, node_support::StringCheck::NonEmpty);
   SimControl::visitSimParams(config, [&params](const char* name, auto* field, const auto&... check) {
     params.read(name, field, check...);
   });
-  // Without a spline there is no reset pose and no reference to follow.
   if (!params.ok())
-    return nullptr;
+    return false;
   params.logChanged();
+  return true;
+}
+
+// The track of track_filename at the configured scale, or nullptr after
+// saying why not.
+std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& track_filename, double track_scale)
+{
   auto planner = std::make_unique<PathPlanner::Planner>();
-  const bool loaded = planner->loadPath(track_filename, config->track_scale);
+  const bool loaded = planner->loadPath(track_filename, track_scale);
   std::string refusal = PathPlanner::trackRefusal(track_filename, planner->load_report_);
   if (!loaded && refusal.empty())
     refusal = "Track file " + track_filename + " was refused";
@@ -139,7 +148,10 @@ int runNode(int argc, char** argv)
   Inputs inputs(nh);
 
   SimControl::SimConfig config;
-  std::unique_ptr<PathPlanner::Planner> planner = loadTrack(&config);
+  std::string track_filename = ros::package::getPath("car_model") + "/tracks/racetrack01.txt";
+  if (!readParameters(&config, &track_filename))
+    return 1;
+  std::unique_ptr<PathPlanner::Planner> planner = loadTrack(track_filename, config.track_scale);
   if (!planner)
     return 1;
   SimTick tick(config, std::move(*planner));

@@ -21,7 +21,8 @@ enum class ResetNext
   GiveUp
 };
 
-// Refused resets the node takes before it gives up (0.1 s apart).
+// Refused resets the node takes before it gives up (retry_period apart),
+// unless told otherwise (SimConfig::max_reset_refusals).
 constexpr int kMaxResetRefusals = 10;
 
 class ResetRetry

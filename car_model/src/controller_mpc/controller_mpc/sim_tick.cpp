@@ -9,6 +9,7 @@ SimTick::SimTick(const SimConfig& config, PathPlanner::Planner planner)
 {
   const MPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
+  controller_.qp_.setSolverSettings(config_.solver);
 }
 
 bool SimTick::onCarState(const CarReading& car, double /*t*/)

@@ -12,7 +12,9 @@
 #include <controller_mpc/mpc_configuration.h>
 #include <controller_mpc/path_planner.h>
 #include <planner_core/pose_stamped.h>
+#include <qp_layer/qp_problem.h>
 
+#include "reset_retry.h"
 #include "sim_control.h"
 
 namespace SimControl
@@ -25,8 +27,10 @@ struct SimConfig
   ReferenceSettings reference{2.0, 0.5, 150.0, 0.25};
   int passes = kMaxPasses;
   double pass_threshold = kPassThreshold;
+  qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
   double loop_rate = 50.0;     // Hz
   double retry_period = 0.1;   // s between reset attempts
+  int max_reset_refusals = kMaxResetRefusals;
   double track_scale = 0.0025;
 };
 

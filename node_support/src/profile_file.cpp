@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include <node_support/profile_file.h>
 
 #include <yaml-cpp/yaml.h>
 
