@@ -195,7 +195,7 @@ TEST(VehicleLoadPath, BadContentKeepsTheEarlierPairsAndFails)
       {"0 0\n1 nan\n", 1, "pair 2 is not a finite number"},
       {"1,2\n", 0, "pair 1 is not a finite number"},
       {"x y\n0 0\n1 0\n", 0, "pair 1 is not a finite number (text, a header line"},
-      {"\xEF\xBB\xBF0 0\n1 0\n", 0, "pair 1 is not a finite number"},
+      {"\xEF\xBB\xBF" "0 0\n1 0\n", 0, "pair 1 is not a finite number"},
   };
   for (const Case& c : cases)
   {
