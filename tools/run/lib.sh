@@ -84,6 +84,17 @@ do_build() {
   targets="${BUILD_TARGETS:-$targets}"
   # shellcheck disable=SC2086
   make -C "$dir/build" -j"$JOBS" -k $targets >"$dir/build.log" 2>&1 || status=$?
+  # g++ has been seen to crash now and then on this kind of machine ("internal
+  # compiler error: Segmentation fault") on a file that compiles the next time;
+  # such a build is made once more, so a crash of the compiler is not taken
+  # for a fault of the code (a real error fails again).
+  if [ "$status" -ne 0 ] && grep -q 'internal compiler error' "$dir/build.log"; then
+    echo "build: the compiler crashed (internal compiler error); building once more" >&2
+    mv "$dir/build.log" "$dir/build-compiler-crash.log"
+    status=0
+    # shellcheck disable=SC2086
+    make -C "$dir/build" -j"$JOBS" -k $targets >"$dir/build.log" 2>&1 || status=$?
+  fi
   grep -v -E '^make\[[0-9]+\]: (Entering|Leaving)|^\[ *[0-9]+%\] (Built target|Building|Linking|Generating|Automatic)' "$dir/build.log" \
     | grep -E -i -B2 -A6 'error|warning' | head -200 || true
   if [ "$status" -ne 0 ]; then
