@@ -1,15 +1,20 @@
 #include <node_common/track_progress.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace NodeCommon
 {
 void TrackProgress::observe(double nearest_t, double track_distance)
 {
-  if (!std::isfinite(nearest_t) || !(track_distance <= config_.max_track_distance))
+  if (!std::isfinite(nearest_t))
     return;
-  if (nearest_t > progress_t_ && nearest_t <= progress_t_ + config_.max_step)
-    progress_t_ = nearest_t;
+  const double step = nearest_t - previous_t_;
+  previous_t_ = nearest_t;
+  const bool smooth = step > 0.0 && step <= config_.max_step;
+  if (!smooth || !(track_distance <= config_.max_track_distance) || nearest_t <= progress_t_)
+    return;
+  progress_t_ += std::min(step, nearest_t - progress_t_);
 }
 
 bool TrackProgress::progressed(double spline_max_t) const

@@ -4,18 +4,25 @@
 //
 // The goal is reached once the car stands within goal_distance of the
 // track's end and its progress has passed goal_progress of the track's
-// parameter range. The progress is the nearest-point parameter, followed
-// only while it moves on smoothly and the car is on the track:
-//   - a parameter more than max_step knots ahead of the progress so far is a
+// parameter range. The progress is the part of the parameter range the car
+// has driven on the track, grown tick by tick from the nearest-point
+// parameter:
+//   - a parameter more than max_step knots ahead of the previous tick's is a
 //     jump to another part of the track, not progress (on a lap whose end
 //     lies near its start, a car that turns back at the start comes near the
 //     end at once);
 //   - while the car is farther than max_track_distance from the track, its
 //     nearest point moves along the track too, but the car does not drive
 //     it: a car circling metres away near the end of a lap has not driven
-//     the lap.
+//     the lap;
+//   - a tick adds at most its own step, and only beyond the progress so far:
+//     a car back on the track after a stretch off it goes on from where it
+//     came back (the stretch it missed is not counted, nor driven twice by
+//     a step back and forth).
 // Without these conditions a car that left the track and wanders near its
-// end would end the run as a success.
+// end would end the run as a success; with the step counted against the
+// previous tick (not against the progress), a car that was off the track for
+// a while still reaches its goal once it has driven enough of it.
 
 namespace NodeCommon
 {
@@ -47,6 +54,7 @@ public:
 private:
   ProgressConfig config_;
   double progress_t_ = 0.0;
+  double previous_t_ = 0.0;  // the last finite nearest-point parameter
 };
 
 // Distance from (x, y) to the track's end (end_x, end_y).

@@ -51,6 +51,40 @@ TEST(TrackProgress, CountsOnlySmoothProgressOnTheTrack)
   EXPECT_TRUE(p.reached(0.1, kMaxT));
 }
 
+TEST(TrackProgress, BackOnTheTrackAfterAStretchOffItGoesOnFromThere)
+{
+  struct Case
+  {
+    double off_from, off_to;  // the stretch driven 0.8 m off the track
+    double progress;          // after driving the rest of the lap on it
+    bool reached;
+  } cases[] = {
+      {20.0, 26.0, 193.9, true},     // a short excursion: the goal still comes
+      {20.0, 45.0, 174.9, false},    // a quarter of the lap missed: no goal
+      {150.0, 199.9, 150.0, false},  // off the track to the end
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.off_to);
+    TrackProgress p(ProgressConfig{1.2});
+    drive(&p, 0.0, c.off_from, 0.0);
+    drive(&p, c.off_from, c.off_to, 0.8);
+    drive(&p, c.off_to, 199.9, 0.0);
+    EXPECT_NEAR(p.progress(), c.progress, 0.1);
+    EXPECT_EQ(p.reached(0.5, kMaxT), c.reached);
+  }
+}
+
+TEST(TrackProgress, AStandingCarWithANoisyPoseMakesNoProgress)
+{
+  // The nearest point steps back and forth about where the car stands.
+  TrackProgress p(ProgressConfig{1.2});
+  drive(&p, 0.0, 100.0, 0.0);
+  for (int i = 0; i < 10000; ++i)
+    p.observe(100.0 + ((i % 2) ? 0.01 : -0.01), 0.0);
+  EXPECT_NEAR(p.progress(), 100.01, 0.05);
+}
+
 TEST(TrackProgress, GoalWithinTheGoalDistanceAfterNinetyPercent)
 {
   struct Case
