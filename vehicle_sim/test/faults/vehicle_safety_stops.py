@@ -34,7 +34,10 @@ TICK_S = 0.02  # the on-vehicle node's loop and the relay's watchdog
 POSE_TIMEOUT_S = 0.2
 TRACK_ERROR_TICKS = 5
 COMMAND_TIMEOUT_S = 0.3
-SCHEDULING_SLACK_S = 0.04
+# Real-time delivery on a loaded machine (a two-core CI run with other tests
+# beside this one): the exact limits are asserted at simulated time, in
+# closed_loop's safety-stop test; here the stop must come, in about its time.
+SCHEDULING_SLACK_S = 0.12
 V_TARGET = 0.6
 
 
