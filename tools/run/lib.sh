@@ -141,7 +141,7 @@ do_test() {
     echo "test: running unit tests and rostests"
     ( cd "$dir/build" && make -k -j"${TEST_JOBS:-$DEFAULT_TEST_JOBS}" run_tests ) >"$dir/test.log" 2>&1 || true
     grep -E '^\[ *(RUN|OK|FAILED|PASSED) *\]|^\[ROSTEST\]|^\[Testcase|FAILURE|Error' "$dir/test.log" | grep -v -E '^\[ *(RUN|OK) *\]' || true
-    if [ "$sanitize" -eq 2 ]; then sanitizer_results "$dir"; else quick_memcheck "$dir"; fi
+    if [ "$sanitize" -eq 2 ]; then sanitizer_results "$dir"; else quick_memcheck "$dir"; format_check "$dir"; fi
   fi
   local results=("$dir/build/test_results")
   if [ "$sanitize" -eq 1 ] && [ "$build_ok" -eq 1 ]; then
@@ -214,6 +214,26 @@ quick_memcheck() {
   echo "test: valgrind memcheck of planner_selfcheck"
   /usr/bin/python3 -m stack_tools.memcheck --devel "$dir/devel" --out "$dir/build/memcheck" \
     --junit "$dir/build/test_results/memcheck/script-memcheck.xml" selfcheck || true
+}
+
+# The layout of every tracked C and C++ file against .clang-format, counted
+# as one test case (its failure lists the files to run clang-format -i on).
+format_check() {
+  local out="$1/build/test_results/format"
+  mkdir -p "$out"
+  echo "test: layout of the C and C++ files (.clang-format)"
+  local report status=0
+  report="$("$ROOT/tools/run/check_format.sh" 2>&1)" || status=$?
+  echo "$report" | tail -1
+  /usr/bin/python3 - "$out/script-format.xml" "$status" "$report" <<'PY'
+import sys
+from xml.sax.saxutils import escape
+path, status, report = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+failure = "" if status == 0 else '<failure message="files not laid out as .clang-format says">%s</failure>' % escape(report)
+with open(path, "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="format" tests="1" failures="%d" errors="0">'
+            '<testcase classname="format" name="ClangFormatLayout">%s</testcase></testsuite>\n' % (status != 0, failure))
+PY
 }
 
 do_demo() {
