@@ -37,16 +37,16 @@ std::vector<Pose> circle()
   {
     const double a = 0.5 * kTick * static_cast<double>(i) + 2.5;
     const double yaw = std::remainder(a + pi / 2, 2 * pi);
-    out.push_back({ static_cast<float>(2.0 * std::cos(a)), static_cast<float>(2.0 * std::sin(a)),
-                    static_cast<float>(yaw) });
+    out.push_back(
+        {static_cast<float>(2.0 * std::cos(a)), static_cast<float>(2.0 * std::sin(a)), static_cast<float>(yaw)});
   }
   return out;
 }
 
 // One tick of the node: the three pose values of the tick's period arrive,
 // then the tick steps.
-const brisko_status::StatusRecord& tickOnce(brisko_status::StatusTick& tick, double x, double y,
-                                            double yaw, double now_s)
+const brisko_status::StatusRecord& tickOnce(brisko_status::StatusTick& tick, double x, double y, double yaw,
+                                            double now_s)
 {
   tick.onPoseX(x, now_s);
   tick.onPoseY(y, now_s);
@@ -60,14 +60,17 @@ void BM_StatusTick(benchmark::State& state)
   brisko_status::StatusTick tick;
   double now_s = 0.0;
   double sum = 0.0;
-  perf_support::timeBatches(state, kBatch, [&] {
-    for (std::size_t i = 1; i < poses.size(); ++i)
-    {
-      now_s += kTick;
-      const brisko_status::StatusRecord& rec = tickOnce(tick, poses[i].x, poses[i].y, poses[i].yaw, now_s);
-      sum += rec.speed + rec.angle_deg;
-    }
-  });
+  perf_support::timeBatches(state, kBatch,
+                            [&]
+                            {
+                              for (std::size_t i = 1; i < poses.size(); ++i)
+                              {
+                                now_s += kTick;
+                                const brisko_status::StatusRecord& rec =
+                                    tickOnce(tick, poses[i].x, poses[i].y, poses[i].yaw, now_s);
+                                sum += rec.speed + rec.angle_deg;
+                              }
+                            });
   benchmark::DoNotOptimize(sum);
 }
 
@@ -103,21 +106,24 @@ void BM_StatusTickOnTheWire(benchmark::State& state)
   };
   std::vector<WirePose> wire;
   for (const Pose& p : circle())
-    wire.push_back({ wireFloat(p.x), wireFloat(p.y), wireFloat(p.yaw) });
+    wire.push_back({wireFloat(p.x), wireFloat(p.y), wireFloat(p.yaw)});
   brisko_status::StatusTick tick;
   double now_s = 0.0;
   std::size_t bytes_out = 0;
-  perf_support::timeBatches(state, kBatch, [&] {
-    for (std::size_t i = 1; i < wire.size(); ++i)
-    {
-      now_s += kTick;
-      const brisko_status::StatusRecord& rec =
-          tickOnce(tick, readFloat(wire[i].x), readFloat(wire[i].y), readFloat(wire[i].yaw), now_s);
-      const ros::Time stamp(1000.0 + now_s);
-      const float speed = static_cast<float>(rec.speed), angle_deg = static_cast<float>(rec.angle_deg);
-      bytes_out += wireStatus(stamp, speed, 0.0).num_bytes + wireStatus(stamp, 0.0, angle_deg).num_bytes;
-    }
-  });
+  perf_support::timeBatches(
+      state, kBatch,
+      [&]
+      {
+        for (std::size_t i = 1; i < wire.size(); ++i)
+        {
+          now_s += kTick;
+          const brisko_status::StatusRecord& rec =
+              tickOnce(tick, readFloat(wire[i].x), readFloat(wire[i].y), readFloat(wire[i].yaw), now_s);
+          const ros::Time stamp(1000.0 + now_s);
+          const float speed = static_cast<float>(rec.speed), angle_deg = static_cast<float>(rec.angle_deg);
+          bytes_out += wireStatus(stamp, speed, 0.0).num_bytes + wireStatus(stamp, 0.0, angle_deg).num_bytes;
+        }
+      });
   benchmark::DoNotOptimize(bytes_out);
 }
 }  // namespace

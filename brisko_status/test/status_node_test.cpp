@@ -23,8 +23,14 @@ ros_test_support::NodeLog gLog;
 using ros_test_support::spinUntil;
 std::vector<diagnostic_msgs::DiagnosticStatus> gDiagnostics;
 
-void onSpeed(const geometry_msgs::TwistStamped::ConstPtr& m) { gSpeed.push_back(*m); }
-void onAngle(const geometry_msgs::TwistStamped::ConstPtr& m) { gAngle.push_back(*m); }
+void onSpeed(const geometry_msgs::TwistStamped::ConstPtr& m)
+{
+  gSpeed.push_back(*m);
+}
+void onAngle(const geometry_msgs::TwistStamped::ConstPtr& m)
+{
+  gAngle.push_back(*m);
+}
 void onDiagnostics(const diagnostic_msgs::DiagnosticArray::ConstPtr& m)
 {
   gDiagnostics.insert(gDiagnostics.end(), m->status.begin(), m->status.end());
@@ -70,10 +76,10 @@ protected:
     y_pub_ = nh_->advertise<std_msgs::Float32>("/the_y", 10);
     yaw_pub_ = nh_->advertise<std_msgs::Float32>("/yaw", 10);
     ASSERT_TRUE(spinUntil(
-        [] {
+        []
+        {
           return speed_sub_.getNumPublishers() > 0 && angle_sub_.getNumPublishers() > 0 &&
-                 x_pub_.getNumSubscribers() > 0 && y_pub_.getNumSubscribers() > 0 &&
-                 yaw_pub_.getNumSubscribers() > 0;
+                 x_pub_.getNumSubscribers() > 0 && y_pub_.getNumSubscribers() > 0 && yaw_pub_.getNumSubscribers() > 0;
         },
         20.0))
         << "status node did not connect";
@@ -102,7 +108,8 @@ protected:
     rosgraph_msgs::Clock c;
     c.clock = now_;
     return spinUntil(
-        [&] {
+        [&]
+        {
           clock_pub_.publish(c);
           spinUntil([] { return false; }, 0.02);
           return gSpeed.size() > before && gAngle.size() > before;
@@ -222,8 +229,7 @@ TEST_F(StatusNode, PublishesFloatRoundedEstimatesAndLogsThem)
   ASSERT_TRUE(measure({0.0f, 0.0f, 0.0f}, {0.006f, 0.008f, 0.0f}));
   EXPECT_EQ(gSpeed.back().twist.linear.x, 0.10000000149011612);
   ASSERT_TRUE(measure({0.0f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f}));
-  EXPECT_TRUE(spinUntil(
-      [] { return countLog("VEHICLE_Speed: 1.000 m/s, Steering Angle: 0.000 deg") > 0; }, 5.0));
+  EXPECT_TRUE(spinUntil([] { return countLog("VEHICLE_Speed: 1.000 m/s, Steering Angle: 0.000 deg") > 0; }, 5.0));
 }
 TEST_F(StatusNode, DiagnosticsShowTheEstimateByName)
 {

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
   perf::registerPair<Planner>("BM_pointWithFixedDistance_200knots", perf::lookAhead<Planner>, makePlanner);
   perf::registerPair<Planner>("BM_getPath_n10_200knots", perf::getPath<Planner>, makePlanner);
   perf::registerPair<Planner>("BM_nearestPointOnSpline_quintic_100000knots", perf::nearestPoint<Planner>,
-                               makeLongPlanner);
+                              makeLongPlanner);
   perf::registerPair<Planner>("BM_getPath_n10_100000knots", perf::getPath<Planner>, makeLongPlanner);
   return perf::runBenchmarks(argc, argv);
 }

@@ -17,11 +17,10 @@
 #include <controller_mpc/mpc.h>
 #include <controller_mpc/mpc_configuration.h>
 #include <controller_mpc/path_planner.h>
-#include <planner_core/angles.h>
 #include <perf_support/percentile.h>
 #include <perf_support/silenced_output.h>
+#include <planner_core/angles.h>
 #include <qp_layer/qp_sequence_timing.h>
-
 
 namespace
 {

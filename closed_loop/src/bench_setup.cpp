@@ -38,8 +38,10 @@ class BenchRun
 {
 public:
   explicit BenchRun(const BenchSetup& s)
-    : setup_(s), recorder_(s.track_file, 1.0, s.limits.on_track_distance_m), car_(s.car_model, s.car),
-      pursuit_(s.pursuit, loadTrack(s.track_file, s.pursuit.v_target))
+      : setup_(s),
+        recorder_(s.track_file, 1.0, s.limits.on_track_distance_m),
+        car_(s.car_model, s.car),
+        pursuit_(s.pursuit, loadTrack(s.track_file, s.pursuit.v_target))
   {
     if (!s.pursuit_drives)
       nmpc_ = std::make_unique<VehicleWork::BenchTick>(s.nmpc, loadTrack(s.track_file, s.nmpc.v_target));

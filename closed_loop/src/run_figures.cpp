@@ -11,7 +11,7 @@
 namespace closed_loop
 {
 RunRecorder::RunRecorder(const std::string& track_file, double track_scale, double on_track_distance_m)
-  : measure_(readTrackPoints(track_file, track_scale)), on_track_distance_m_(on_track_distance_m)
+    : measure_(readTrackPoints(track_file, track_scale)), on_track_distance_m_(on_track_distance_m)
 {
   run_.figures.on_track_distance_m = on_track_distance_m;
   run_.figures.track_length_m = measure_.length();

@@ -34,8 +34,10 @@ class SimRun
 {
 public:
   explicit SimRun(const SimSetup& s)
-    : setup_(s), recorder_(s.track_file, s.controller.track_scale, s.limits.on_track_distance_m),
-      car_(s.car_model, s.car), tick_(s.controller, loadTrack(s.track_file, s.controller.track_scale))
+      : setup_(s),
+        recorder_(s.track_file, s.controller.track_scale, s.limits.on_track_distance_m),
+        car_(s.car_model, s.car),
+        tick_(s.controller, loadTrack(s.track_file, s.controller.track_scale))
   {
   }
 

@@ -4,11 +4,11 @@
 
 namespace closed_loop
 {
-using vehicle_sim::CommandCheck;
 using vehicle_sim::checkCommandValue;
+using vehicle_sim::CommandCheck;
 
 DynamicCarSide::DynamicCarSide(const vehicle_sim::DynamicCarParams& params, const CarSide& side)
-  : params_(params), noise_(side.noise), watch_(side.command_timeout_s)
+    : params_(params), noise_(side.noise), watch_(side.command_timeout_s)
 {
   state_.x = side.x;
   state_.y = side.y;
@@ -41,7 +41,7 @@ PublishedPose DynamicCarSide::tick(double dt, double now_s)
 }
 
 KinematicCarSide::KinematicCarSide(const vehicle_sim::KinematicCarParams& params, const CarSide& side)
-  : params_(params), noise_(side.noise), watch_(side.command_timeout_s)
+    : params_(params), noise_(side.noise), watch_(side.command_timeout_s)
 {
   reset(side.x, side.y, side.yaw);
 }

@@ -22,8 +22,11 @@ class VehicleRun
 {
 public:
   explicit VehicleRun(const VehicleSetup& s)
-    : setup_(s), recorder_(s.track_file, 1.0, s.limits.on_track_distance_m), status_(s.status), relay_(s.relay),
-      car_(s.car_model, s.car)
+      : setup_(s),
+        recorder_(s.track_file, 1.0, s.limits.on_track_distance_m),
+        status_(s.status),
+        relay_(s.relay),
+        car_(s.car_model, s.car)
   {
     PathPlanner::Planner planner;
     if (VehicleWork::loadVehicleTrack(s.track_file, &planner) != VehicleWork::TrackLoad::ok)
@@ -42,8 +45,7 @@ public:
     const int car = schedule.add(0.0, 1.0 / setup_.car.rate_hz);
     const int status = schedule.add(setup_.status.period_s, setup_.status.period_s);
     const int controller = schedule.add(setup_.limits.controller_start_s, 1.0 / setup_.controller.loop_rate);
-    const int watchdog =
-        setup_.relay.command_timeout_s > 0.0 ? schedule.add(0.0, setup_.relay.watchdog_period_s) : -1;
+    const int watchdog = setup_.relay.command_timeout_s > 0.0 ? schedule.add(0.0, setup_.relay.watchdog_period_s) : -1;
     std::vector<int> due;
     double now = 0.0, last_car = 0.0;
     bool done = false;

@@ -107,9 +107,9 @@ TEST(GoalHonesty, ALapDrivenOutsideTheTrackGetsNoGoal)
     double off, max_track_distance;
     bool goal;
   } cases[] = {
-      {0.0, 0.5, true},            // on the track: the goal
-      {2.0, 0.5, false},           // two metres outside: no goal
-      {2.0, kAnyDistance, true},   // the rule without the on-track condition: a false success
+      {0.0, 0.5, true},           // on the track: the goal
+      {2.0, 0.5, false},          // two metres outside: no goal
+      {2.0, kAnyDistance, true},  // the rule without the on-track condition: a false success
   };
   for (const Case& c : cases)
   {

@@ -68,7 +68,10 @@ bool drivesAgain(const closed_loop::Run& r, double t0, double within)
 
 // The time of the last pose the car published before `t` (every tick of its
 // 50 Hz from 0).
-double lastPoseBefore(double t) { return std::ceil(t / kTick - 1e-9) * kTick - kTick; }
+double lastPoseBefore(double t)
+{
+  return std::ceil(t / kTick - 1e-9) * kTick - kTick;
+}
 
 TEST(VehicleSafetyStops, PoseSourceSilentStopsTheCarUntilThePoseIsBack)
 {
@@ -104,11 +107,13 @@ TEST(VehicleSafetyStops, CarPushedOffTheTrackStopsUntilItIsBack)
     SCOPED_TRACE(stops ? "stops on" : "stops off");
     closed_loop::VehicleSetup s = setupWithStops(stops);
     // 1.5 m to the left of the car's heading where it is at the push.
-    const closed_loop::Run before = closed_loop::runVehicleSetup([&] {
-      closed_loop::VehicleSetup b = s;
-      b.limits.max_time_s = kFaultAt;
-      return b;
-    }());
+    const closed_loop::Run before = closed_loop::runVehicleSetup(
+        [&]
+        {
+          closed_loop::VehicleSetup b = s;
+          b.limits.max_time_s = kFaultAt;
+          return b;
+        }());
     ASSERT_FALSE(before.trace.empty());
     const TracePoint& at = before.trace.back();
     ASSERT_LT(at.distance, 0.6) << "the car tracks before the push";

@@ -97,8 +97,8 @@ TEST(NmpcBench, SameSettingsSameRunDifferentNoiseAnotherRun)
 TEST(VehicleSetup, SameSettingsSameRunDifferentNoiseAnotherRun)
 {
   InScratchDirectory scratch;
-  for (const std::string& track : kSanitizerBuild ? std::vector<std::string>{kTestC}
-                                                  : std::vector<std::string>{kTestC, kOval, kSCurve})
+  for (const std::string& track :
+       kSanitizerBuild ? std::vector<std::string>{kTestC} : std::vector<std::string>{kTestC, kOval, kSCurve})
   {
     SCOPED_TRACE(track);
     closed_loop::VehicleSetup setup;

@@ -46,8 +46,9 @@ TEST(SimTickReplay, ScriptedReadingsGiveTheRecordedCommands)
     const auto want = expected.find(k);
     if (want == expected.end())
       continue;
-    std::vector<double> got{rec.answered ? 1.0 : 0.0, static_cast<double>(rec.answer.error_code), rec.answer.steer,
-                            rec.answer.accel, rec.steer_command, rec.accel_command};
+    std::vector<double> got{rec.answered ? 1.0 : 0.0, static_cast<double>(rec.answer.error_code),
+                            rec.answer.steer,         rec.answer.accel,
+                            rec.steer_command,        rec.accel_command};
     double s[3] = {0.0, 0.0, 0.0}, q[3] = {0.0, 0.0, 0.0};
     for (const auto& p : tick.track())
     {

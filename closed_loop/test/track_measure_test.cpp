@@ -20,7 +20,10 @@ TEST(TrackMeasure, DistanceAndArcOnAStraightTrack)
   struct Case
   {
     double x, y, distance, arc;
-  } cases[] = {{1.5, 0.0, 0.0, 1.5}, {1.5, 0.4, 0.4, 1.5}, {2.25, -0.3, 0.3, 2.25}, {-1.0, 0.0, 1.0, 0.0},
+  } cases[] = {{1.5, 0.0, 0.0, 1.5},
+               {1.5, 0.4, 0.4, 1.5},
+               {2.25, -0.3, 0.3, 2.25},
+               {-1.0, 0.0, 1.0, 0.0},
                {4.0, 1.0, std::sqrt(2.0), 3.0}};
   for (const Case& c : cases)
   {

@@ -35,16 +35,16 @@ Config fromProfile(const std::string& file, VisitAll visit_all)
 
 VehicleWork::VehicleConfig vehicleTracking()
 {
-  return fromProfile<VehicleWork::VehicleConfig>(kConfig + "/nmpc_vehicle_node/tracking.yaml", [](auto* c) {
-    return [c](auto&& visit) { VehicleWork::visitVehicleParams(c, visit); };
-  });
+  return fromProfile<VehicleWork::VehicleConfig>(
+      kConfig + "/nmpc_vehicle_node/tracking.yaml",
+      [](auto* c) { return [c](auto&& visit) { VehicleWork::visitVehicleParams(c, visit); }; });
 }
 
 VehicleWork::BenchConfig benchTracking()
 {
-  return fromProfile<VehicleWork::BenchConfig>(kConfig + "/nmpc_bench_node/tracking.yaml", [](auto* c) {
-    return [c](auto&& visit) { VehicleWork::visitBenchParams(c, visit); };
-  });
+  return fromProfile<VehicleWork::BenchConfig>(
+      kConfig + "/nmpc_bench_node/tracking.yaml",
+      [](auto* c) { return [c](auto&& visit) { VehicleWork::visitBenchParams(c, visit); }; });
 }
 
 vehicle_sim::PoseNoiseParams poseNoise()

@@ -41,8 +41,7 @@ std::vector<geometry_msgs::TwistStamped> desiredStatuses()
 using control_deliver::RelayRecord;
 
 // One message through the tick, at 50 Hz.
-const RelayRecord& relayOnce(control_deliver::RelayTick& tick, double speed, double steer_deg,
-                             double* now_s)
+const RelayRecord& relayOnce(control_deliver::RelayTick& tick, double speed, double steer_deg, double* now_s)
 {
   *now_s += 0.02;
   tick.onDesiredStatus(speed, steer_deg, *now_s);
@@ -55,17 +54,20 @@ void BM_RelayTick(benchmark::State& state)
   control_deliver::RelayTick tick;
   double now_s = 0.0;
   std::size_t accepted = 0;
-  perf_support::timeBatches(state, kBatch, [&] {
-    for (const auto& msg : in)
-    {
-      const RelayRecord& rec = relayOnce(tick, msg.twist.linear.x, msg.twist.angular.x, &now_s);
-      if (rec.kind == RelayRecord::Kind::Relayed)
-      {
-        benchmark::DoNotOptimize(rec);
-        ++accepted;
-      }
-    }
-  });
+  perf_support::timeBatches(state, kBatch,
+                            [&]
+                            {
+                              for (const auto& msg : in)
+                              {
+                                const RelayRecord& rec =
+                                    relayOnce(tick, msg.twist.linear.x, msg.twist.angular.x, &now_s);
+                                if (rec.kind == RelayRecord::Kind::Relayed)
+                                {
+                                  benchmark::DoNotOptimize(rec);
+                                  ++accepted;
+                                }
+                              }
+                            });
   benchmark::DoNotOptimize(accepted);
 }
 
@@ -78,23 +80,26 @@ void BM_RelayMessage(benchmark::State& state)
   control_deliver::RelayTick tick;
   double now_s = 0.0;
   std::size_t bytes_out = 0;
-  perf_support::timeBatches(state, kBatch, [&] {
-    for (const auto& bytes : wire)
-    {
-      geometry_msgs::TwistStamped msg;
-      ser::deserializeMessage(bytes, msg);
-      const RelayRecord& rec = relayOnce(tick, msg.twist.linear.x, msg.twist.angular.x, &now_s);
-      if (rec.kind != RelayRecord::Kind::Relayed)
-        continue;
-      std_msgs::Float64 speed_msg;
-      speed_msg.data = rec.speed;
-      std_msgs::Float64 steer_msg;
-      steer_msg.data = rec.steer_rad;
-      const ros::SerializedMessage speed_out = ser::serializeMessage(speed_msg);
-      const ros::SerializedMessage steer_out = ser::serializeMessage(steer_msg);
-      bytes_out += speed_out.num_bytes + steer_out.num_bytes;
-    }
-  });
+  perf_support::timeBatches(state, kBatch,
+                            [&]
+                            {
+                              for (const auto& bytes : wire)
+                              {
+                                geometry_msgs::TwistStamped msg;
+                                ser::deserializeMessage(bytes, msg);
+                                const RelayRecord& rec =
+                                    relayOnce(tick, msg.twist.linear.x, msg.twist.angular.x, &now_s);
+                                if (rec.kind != RelayRecord::Kind::Relayed)
+                                  continue;
+                                std_msgs::Float64 speed_msg;
+                                speed_msg.data = rec.speed;
+                                std_msgs::Float64 steer_msg;
+                                steer_msg.data = rec.steer_rad;
+                                const ros::SerializedMessage speed_out = ser::serializeMessage(speed_msg);
+                                const ros::SerializedMessage steer_out = ser::serializeMessage(steer_msg);
+                                bytes_out += speed_out.num_bytes + steer_out.num_bytes;
+                              }
+                            });
   benchmark::DoNotOptimize(bytes_out);
 }
 }  // namespace

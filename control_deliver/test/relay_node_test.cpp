@@ -28,8 +28,7 @@ protected:
     pub_ = nh_->advertise<geometry_msgs::TwistStamped>("/desired_status", 100);
     ASSERT_TRUE(spinUntil(
         [] {
-          return speed_sub_.getNumPublishers() > 0 && steer_sub_.getNumPublishers() > 0 &&
-                 pub_.getNumSubscribers() > 0;
+          return speed_sub_.getNumPublishers() > 0 && steer_sub_.getNumPublishers() > 0 && pub_.getNumSubscribers() > 0;
         },
         20.0))
         << "relay node did not connect";
@@ -40,8 +39,7 @@ protected:
   {
     const size_t before = seen().steer.size();
     pub_.publish(m);
-    return spinUntil(
-        [before] { return seen().speed.size() > before && seen().steer.size() > before; }, 5.0);
+    return spinUntil([before] { return seen().speed.size() > before && seen().steer.size() > before; }, 5.0);
   }
 
   static void TearDownTestSuite()
@@ -101,8 +99,8 @@ TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
   const Case cases[] = {
       {1.5, 30.0, 1.5, 0.5235987755982988},
       {0.6, -180.0, 0.6, -pi},
-      {-0.4, 0.0, -0.4, 0.0},          // negative speed unchanged, zero angle exactly zero
-      {1e6, 720.0, 1e6, 4.0 * pi},     // no limits of any kind
+      {-0.4, 0.0, -0.4, 0.0},       // negative speed unchanged, zero angle exactly zero
+      {1e6, 720.0, 1e6, 4.0 * pi},  // no limits of any kind
       {0.0, -12.5, 0.0, -12.5 * pi / 180.0},
       {0.5, 1e308, 0.5, 1e308 / 180.0 * pi},  // finite, though 1e308 * pi is not
   };
@@ -117,10 +115,12 @@ TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
   }
   EXPECT_EQ(seen().speed.size(), seen().steer.size());
   ASSERT_TRUE(spinUntil(
-      [] {
-        return relayLog().count("Control Deliver: Received desired status - Speed: 1.500 m/s, Steering: "
-                                "30.000 deg (converted to 0.524 rad)",
-                                rosgraph_msgs::Log::INFO, ros_test_support::NodeLog::Match::kWhole) > 0;
+      []
+      {
+        return relayLog().count(
+                   "Control Deliver: Received desired status - Speed: 1.500 m/s, Steering: "
+                   "30.000 deg (converted to 0.524 rad)",
+                   rosgraph_msgs::Log::INFO, ros_test_support::NodeLog::Match::kWhole) > 0;
       },
       5.0));
 }
@@ -159,18 +159,15 @@ TEST_F(RelayNode, DropsNonFiniteCommandsWithAWarning)
   for (double v : seen().steer)
     EXPECT_TRUE(std::isfinite(v));
   EXPECT_TRUE(spinUntil(
-      [] {
-        return countLog(rosgraph_msgs::Log::WARN, "dropped desired status with a non-finite value") == 4;
-      },
-      5.0));
+      [] { return countLog(rosgraph_msgs::Log::WARN, "dropped desired status with a non-finite value") == 4; }, 5.0));
 }
 
 TEST_F(RelayNode, DiagnosticsShowTheRelayByName)
 {
   ASSERT_TRUE(relay(command(0.3, 2.0)));
   const std::string relayed = std::to_string(seen().speed.size());
-  EXPECT_TRUE(spinUntil(
-      [&] { return latestDiagnostic("control_deliver: commands", "commands relayed") == relayed; }, 5.0))
+  EXPECT_TRUE(
+      spinUntil([&] { return latestDiagnostic("control_deliver: commands", "commands relayed") == relayed; }, 5.0))
       << "last seen: " << latestDiagnostic("control_deliver: commands", "commands relayed");
   EXPECT_EQ(latestDiagnostic("control_deliver: commands", "desired statuses dropped (not finite)"), "4");
   EXPECT_EQ(latestDiagnostic("control_deliver: commands", "safety stop"), "off");
@@ -191,8 +188,7 @@ TEST_F(RelayNode, LoggerLevelWarnSilencesThePerMessageLineButNotTheRelay)
   EXPECT_DOUBLE_EQ(seen().speed.back(), 0.8);
   pub_.publish(command(std::nan(""), 0.0));  // warnings still come
   EXPECT_TRUE(spinUntil(
-      [] { return countLog(rosgraph_msgs::Log::WARN, "dropped desired status with a non-finite value") == 5; },
-      5.0));
+      [] { return countLog(rosgraph_msgs::Log::WARN, "dropped desired status with a non-finite value") == 5; }, 5.0));
   EXPECT_EQ(countLog(rosgraph_msgs::Log::INFO, kLine), lines);
 
   // Back at info, the line comes again (so its absence above was the level).

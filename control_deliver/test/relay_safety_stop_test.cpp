@@ -29,8 +29,7 @@ protected:
     relayLog().start(*nh_, "/control_deliver");
     diag_sub_ = nh_->subscribe("/diagnostics", 100, onDiagnostics);
     clock_pub_ = nh_->advertise<rosgraph_msgs::Clock>("/clock", 10);
-    ASSERT_TRUE(spinUntil([] { return speed_sub_.getNumPublishers() > 0 && clock_pub_.getNumSubscribers() > 0; },
-                          20.0))
+    ASSERT_TRUE(spinUntil([] { return speed_sub_.getNumPublishers() > 0 && clock_pub_.getNumSubscribers() > 0; }, 20.0))
         << "relay node did not connect";
     setClock(1.0);
   }
@@ -142,8 +141,8 @@ TEST_F(RelaySafetyStop, SilentControllerStopsTheCarUntilCommandsAreBack)
   EXPECT_GE(stop_at - last_command_, kTimeout - 1e-6);
   EXPECT_LE(stop_at - last_command_, kTimeout + kWatchdogTick + kClockStep + 1e-6);
   expectHeldStill(2.0);
-  EXPECT_TRUE(spinUntil(
-      [&] { return countLog(rosgraph_msgs::Log::WARN, "no desired status for") == warnings + 1; }, 5.0));
+  EXPECT_TRUE(
+      spinUntil([&] { return countLog(rosgraph_msgs::Log::WARN, "no desired status for") == warnings + 1; }, 5.0));
   EXPECT_EQ(countLog(rosgraph_msgs::Log::WARN, "no desired status for"), warnings + 1) << "said once";
   std::uint8_t level = 0;
   EXPECT_TRUE(spinUntil(
@@ -152,10 +151,9 @@ TEST_F(RelaySafetyStop, SilentControllerStopsTheCarUntilCommandsAreBack)
   EXPECT_EQ(level, diagnostic_msgs::DiagnosticStatus::WARN);
 
   drive(controller, 5, 0.7, -5.0);
-  EXPECT_TRUE(spinUntil(
-      [&] { return countLog(rosgraph_msgs::Log::INFO, "desired status back after") == resumed + 1; }, 5.0));
   EXPECT_TRUE(
-      spinUntil([] { return latestDiagnostic("control_deliver: commands", "safety stop") == "armed"; }, 5.0));
+      spinUntil([&] { return countLog(rosgraph_msgs::Log::INFO, "desired status back after") == resumed + 1; }, 5.0));
+  EXPECT_TRUE(spinUntil([] { return latestDiagnostic("control_deliver: commands", "safety stop") == "armed"; }, 5.0));
   controller.shutdown();
 }
 

@@ -29,8 +29,14 @@ inline Seen& seen()
   return s;
 }
 
-inline void onSpeed(const std_msgs::Float64::ConstPtr& m) { seen().speed.push_back(m->data); }
-inline void onSteer(const std_msgs::Float64::ConstPtr& m) { seen().steer.push_back(m->data); }
+inline void onSpeed(const std_msgs::Float64::ConstPtr& m)
+{
+  seen().speed.push_back(m->data);
+}
+inline void onSteer(const std_msgs::Float64::ConstPtr& m)
+{
+  seen().steer.push_back(m->data);
+}
 inline void onDiagnostics(const diagnostic_msgs::DiagnosticArray::ConstPtr& m)
 {
   for (const auto& s : m->status)
@@ -55,8 +61,7 @@ inline int countLog(std::uint8_t level, const std::string& text)
 
 // The value of `key` in the latest diagnostic status called `name`; "" when
 // none came.
-inline std::string latestDiagnostic(const std::string& name, const std::string& key,
-                                    std::uint8_t* level = nullptr)
+inline std::string latestDiagnostic(const std::string& name, const std::string& key, std::uint8_t* level = nullptr)
 {
   const auto& all = seen().diagnostics;
   for (auto it = all.rbegin(); it != all.rend(); ++it)

@@ -17,7 +17,10 @@ using node_support::IntRange;
 using node_support::StringCheck;
 using XmlRpc::XmlRpcValue;
 
-XmlRpcValue text(const char* s) { return XmlRpcValue(std::string(s)); }
+XmlRpcValue text(const char* s)
+{
+  return XmlRpcValue(std::string(s));
+}
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -143,7 +146,7 @@ TEST(ExactNumber, PrintsTheShortestTextThatReadsBackExactly)
     double v;
     const char* text;
   } cases[] = {{1000001.0, "1000001"}, {0.0025, "0.0025"}, {1e300, "1e+300"}, {0.1, "0.1"},
-               {-2.5, "-2.5"},         {kNan, "nan"},       {kInf, "inf"},    {1.0 / 3.0, "0.3333333333333333"}};
+               {-2.5, "-2.5"},         {kNan, "nan"},      {kInf, "inf"},     {1.0 / 3.0, "0.3333333333333333"}};
   for (const auto& c : cases)
     EXPECT_EQ(node_support::exactNumber(c.v), c.text);
 }

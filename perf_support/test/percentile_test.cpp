@@ -25,14 +25,10 @@ TEST(Percentile, MatchesNumpyLinear)
     double expected;  // numpy.percentile(samples, p)
   };
   const Case cases[] = {
-      {hundred, 50.0, 50.5},
-      {hundred, 99.0, 99.01},
-      {hundred, 0.0, 1.0},
-      {hundred, 100.0, 100.0},
-      {{1, 2, 3, 4}, 25.0, 1.75},
-      {{5, 1, 3}, 50.0, 3.0},  // unsorted input
-      {{10, 0}, 99.0, 9.9},
-      {{0.3, 0.1, 0.2, 0.9, 0.5}, 90.0, 0.74},
+      {hundred, 50.0, 50.5},      {hundred, 99.0, 99.01},
+      {hundred, 0.0, 1.0},        {hundred, 100.0, 100.0},
+      {{1, 2, 3, 4}, 25.0, 1.75}, {{5, 1, 3}, 50.0, 3.0},  // unsorted input
+      {{10, 0}, 99.0, 9.9},       {{0.3, 0.1, 0.2, 0.9, 0.5}, 90.0, 0.74},
       {{7}, 99.0, 7.0},
   };
   for (const Case& c : cases)

@@ -103,7 +103,7 @@ ArcLengthFromOrigin::ArcLengthFromOrigin(const ArcLengthTable& table, double ori
 
 ArcLengthFromOrigin::ArcLengthFromOrigin(const NaturalCubicSpline& spline_x, const NaturalCubicSpline& spline_y,
                                          double origin)
-  : spline_x_(&spline_x), spline_y_(&spline_y), origin_(origin)
+    : spline_x_(&spline_x), spline_y_(&spline_y), origin_(origin)
 {
 }
 

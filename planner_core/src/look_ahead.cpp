@@ -13,13 +13,13 @@ const double kCrossingMargin = 4e-12;  // relative half-width around m* where st
 }  // namespace
 
 ArcLengthTarget::ArcLengthTarget(const SplineQueries& queries, double origin, double d)
-  : ArcLengthTarget(queries, queries.from(origin), origin, d)
+    : ArcLengthTarget(queries, queries.from(origin), origin, d)
 {
 }
 
 ArcLengthTarget::ArcLengthTarget(const SplineQueries& queries, const ArcLengthFromOrigin& length, double origin,
                                  double d)
-  : length_(length), d_(d)
+    : length_(length), d_(d)
 {
   if (queries.method == QueryMethod::Fast && !std::isnan(origin) && !std::isnan(d))
   {
@@ -97,8 +97,7 @@ double bisectToArcLength(const ArcLengthTarget& target, double l, double r, doub
   return (l + r) / 2.0;
 }
 
-double pointWithFixedDistanceNoWrap(const SplineQueries& queries, double spline_max_t, double t, double d,
-                                    double eps)
+double pointWithFixedDistanceNoWrap(const SplineQueries& queries, double spline_max_t, double t, double d, double eps)
 {
   if (d < eps)
     return t;

@@ -72,8 +72,7 @@ void checkSplinePoint(const SelfCheckSubject& s, std::FILE* out)
     max_error = std::max(max_error, std::sqrt(dx * dx + dy * dy));
     ++calls;
   }
-  std::fprintf(out, "[OK] Spline point, max error = %lf, %lf msec/call.\n", max_error,
-               msecPerCall(start_clock, calls));
+  std::fprintf(out, "[OK] Spline point, max error = %lf, %lf msec/call.\n", max_error, msecPerCall(start_clock, calls));
 }
 
 bool checkPointWithDistance(const SelfCheckSubject& s, std::FILE* out)

@@ -25,9 +25,8 @@ double ageSeconds(const struct stat& s)
 {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  const struct timespec& changed = s.st_ctim.tv_sec > s.st_mtim.tv_sec ||
-                                           (s.st_ctim.tv_sec == s.st_mtim.tv_sec &&
-                                            s.st_ctim.tv_nsec > s.st_mtim.tv_nsec)
+  const struct timespec& changed = s.st_ctim.tv_sec > s.st_mtim.tv_sec || (s.st_ctim.tv_sec == s.st_mtim.tv_sec &&
+                                                                           s.st_ctim.tv_nsec > s.st_mtim.tv_nsec)
                                        ? s.st_ctim
                                        : s.st_mtim;
   return static_cast<double>(now.tv_sec - changed.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec - changed.tv_nsec);
@@ -98,8 +97,7 @@ Attempt readOnce(const std::string& filename, const StableReadSettings& settings
   }
   if (!regular)
     return Attempt::Counts;  // a stream is read once, as it comes
-  const bool whole = ::stat(filename.c_str(), &at_path) == 0 && sameFile(before, after) &&
-                     sameFile(after, at_path) &&
+  const bool whole = ::stat(filename.c_str(), &at_path) == 0 && sameFile(before, after) && sameFile(after, at_path) &&
                      static_cast<off_t>(out->bytes.size()) == after.st_size;
   if (!whole)
     return Attempt::Repeat;

@@ -140,8 +140,8 @@ std::string trackRefusal(const std::string& filename, const TrackLoadReport& rep
       if (report.pairs == 0)
         why << "holds no point pair";
       else if (report.zero_length)
-        why << "is a track of no length: all its " << report.pairs << " points lie at (" << report.first.x
-            << ", " << report.first.y << ")";
+        why << "is a track of no length: all its " << report.pairs << " points lie at (" << report.first.x << ", "
+            << report.first.y << ")";
       else
         return "";
       break;

@@ -113,11 +113,8 @@ TEST(HeadingWrap, TowardsMovesTheReferenceByOneTurnAtMost)
     double expected;
   };
   const Towards cases[] = {
-      {-3.1, 3.1, -3.1 + 2.0 * M_PI},
-      {3.1, -3.1, 3.1 - 2.0 * M_PI},
-      {0.5, 0.2, 0.5},
-      {M_PI, -M_PI, -M_PI},
-      {-2.0, 6.0, -2.0 + 2.0 * M_PI},  // at most one turn
+      {-3.1, 3.1, -3.1 + 2.0 * M_PI}, {3.1, -3.1, 3.1 - 2.0 * M_PI},  {0.5, 0.2, 0.5},
+      {M_PI, -M_PI, -M_PI},           {-2.0, 6.0, -2.0 + 2.0 * M_PI},  // at most one turn
   };
   for (const Towards& c : cases)
   {

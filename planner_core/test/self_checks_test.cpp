@@ -1,8 +1,8 @@
+#include "planner_core/self_checks.h"
 #include "planner_core/arc_length.h"
 #include "planner_core/look_ahead.h"
 #include "planner_core_testing/sample_tracks.h"
 #include "planner_core_testing/self_check_report.h"
-#include "planner_core/self_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ struct Subject
     s.x = [this](double t) { return x(t); };
     s.y = [this](double t) { return y(t); };
     s.length = [this](double a, double b) { return table.length(a, b); };
-    s.nearest = [this](double px, double py, double) {
+    s.nearest = [this](double px, double py, double)
+    {
       double best_t = 0.0, best_d = 1e300;
       for (double t = 0.0; t < max_t; t += 0.01)
       {

@@ -59,8 +59,8 @@ TEST(ArcLength, StraightTrackByBothMethods)
     double a, b, length;
   };
   // The last knot is 3: nothing beyond it counts, and a start below 0 counts from 0.
-  const Case cases[] = {{0, 3, 3}, {0.5, 2.25, 1.75}, {1, 1, 0}, {2.5, 2.5, 0}, {0, 10, 3}, {-0.5, 1, 1},
-                        {-7, 1, 1}, {3, 5, 0}, {4, 9, 0}};
+  const Case cases[] = {{0, 3, 3},    {0.5, 2.25, 1.75}, {1, 1, 0}, {2.5, 2.5, 0}, {0, 10, 3},
+                        {-0.5, 1, 1}, {-7, 1, 1},        {3, 5, 0}, {4, 9, 0}};
   for (QueryMethod method : kMethods)
     for (const Case& c : cases)
       EXPECT_NEAR(c.length, line.queries(method).length(c.a, c.b), 1e-12)

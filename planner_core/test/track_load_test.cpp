@@ -66,8 +66,12 @@ TEST(TrackLoad, EachKindOfFileAndWhatTheNodeIsTold)
   };
   const Case cases[] = {
       {"two pairs", "1 2\n3 4\n", TrackFault::None, 2, false, ""},
-      {"a header line", "x y\n1 2\n3 4\n", TrackFault::NotANumber, 0, false, "holds something other than number pairs: pair 1"},
-      {"a byte-order mark", "\xEF\xBB\xBF" "1 2\n3 4\n", TrackFault::NotANumber, 0, false, "pair 1 is not a finite number"},
+      {"a header line", "x y\n1 2\n3 4\n", TrackFault::NotANumber, 0, false,
+       "holds something other than number pairs: pair 1"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2\n3 4\n",
+       TrackFault::NotANumber, 0, false, "pair 1 is not a finite number"},
       {"binary data", std::string("1 2\n\0\x01\x02", 7), TrackFault::NotANumber, 1, true, "after 1 pairs"},
       {"nan after two pairs", "1 2\n3 4\nnan 5\n", TrackFault::NotANumber, 2, false, "pair 3"},
       {"an x without its y", "1 2\n3", TrackFault::IncompletePair, 1, true, "ends after the x of pair 2"},
@@ -160,21 +164,23 @@ TEST(TrackLoad, FileRewrittenWhileReadGivesTheWholeTrackOrNone)
     const std::string content = longTrack(3000);
     const TrackFile file(content);
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-      while (!stop)
-      {
-        std::FILE* f = std::fopen(file.path().c_str(), "w");
-        for (std::size_t at = 0; f != nullptr && at < content.size(); at += 4096)
+    std::thread writer(
+        [&]
         {
-          std::fwrite(content.data() + at, 1, std::min<std::size_t>(4096, content.size() - at), f);
-          std::fflush(f);
-          std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        if (f != nullptr)
-          std::fclose(f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
-      }
-    });
+          while (!stop)
+          {
+            std::FILE* f = std::fopen(file.path().c_str(), "w");
+            for (std::size_t at = 0; f != nullptr && at < content.size(); at += 4096)
+            {
+              std::fwrite(content.data() + at, 1, std::min<std::size_t>(4096, content.size() - at), f);
+              std::fflush(f);
+              std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            if (f != nullptr)
+              std::fclose(f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
+          }
+        });
     StableReadSettings quick;
     quick.attempts = 3;
     quick.settle_s = 0.03;

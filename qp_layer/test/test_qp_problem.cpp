@@ -7,12 +7,14 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace
+{
 
 using Problem = MPC::QPProblem<double>;
 
 // min 1/2 (p0 x0^2 + p1 x1^2) + q'x  s.t.  x0 + x1 = b,  -1 <= x0 <= 1
-void build(Problem* qp, double p0, double p1, double q0, double q1, double b) {
+void build(Problem* qp, double p0, double p1, double q0, double q1, double b)
+{
   qp->initialize(2, 2);
   qp->P_.addElement(1, 1, p1);  // any order: the conversion sorts
   qp->P_.addElement(0, 0, p0);
@@ -27,9 +29,13 @@ void build(Problem* qp, double p0, double p1, double q0, double q1, double b) {
 }
 
 // Unconstrained-by-the-box answer of build(): x0 = (p1 b - q0 + q1)/(p0 + p1).
-double expected_x0(double p0, double p1, double q0, double q1, double b) { return (p1 * b - q0 + q1) / (p0 + p1); }
+double expected_x0(double p0, double p1, double q0, double q1, double b)
+{
+  return (p1 * b - q0 + q1) / (p0 + p1);
+}
 
-TEST(QPProblem, FirstSolveSetsUpLaterSolvesUpdateTheSameWorkspace) {
+TEST(QPProblem, FirstSolveSetsUpLaterSolvesUpdateTheSameWorkspace)
+{
   Problem qp;
   EXPECT_EQ(qp.osqp_workspace_, nullptr);
   build(&qp, 1.0, 1.0, 0.0, 0.0, 1.0);
@@ -72,7 +78,8 @@ TEST(QPProblem, FirstSolveSetsUpLaterSolvesUpdateTheSameWorkspace) {
   EXPECT_EQ(sol, work->solution);
 }
 
-TEST(QPProblem, InitializeEmptiesTheProblemButKeepsTheWorkspace) {
+TEST(QPProblem, InitializeEmptiesTheProblemButKeepsTheWorkspace)
+{
   Problem qp;
   build(&qp, 1.0, 2.0, 0.5, -0.5, 1.0);
   int code = -1;
@@ -92,7 +99,8 @@ TEST(QPProblem, InitializeEmptiesTheProblemButKeepsTheWorkspace) {
   EXPECT_EQ(qp.osqp_workspace_, work);
 }
 
-TEST(QPProblem, FailedSetupGivesNullAndCodeAndIsRetried) {
+TEST(QPProblem, FailedSetupGivesNullAndCodeAndIsRetried)
+{
   Problem qp;
   build(&qp, 1.0, 1.0, 0.0, 0.0, 1.0);
   qp.P_.addElement(1, 0, 0.5);  // below the diagonal: refused by the setup
@@ -114,7 +122,8 @@ TEST(QPProblem, FailedSetupGivesNullAndCodeAndIsRetried) {
   EXPECT_NEAR(sol->x[0], 0.5, 1e-3);
 }
 
-TEST(QPProblem, InfeasibleProblemRunsAndGivesNaN) {
+TEST(QPProblem, InfeasibleProblemRunsAndGivesNaN)
+{
   Problem qp;
   build(&qp, 1.0, 1.0, 0.0, 0.0, 1.0);
   // x0 = 1 and x0 in [5, 6]
@@ -136,7 +145,8 @@ TEST(QPProblem, InfeasibleProblemRunsAndGivesNaN) {
   EXPECT_EQ(qp.osqp_workspace_->info->status_val, OSQP_PRIMAL_INFEASIBLE);
 }
 
-TEST(QPProblem, CopyStartsWithoutSolverState) {
+TEST(QPProblem, CopyStartsWithoutSolverState)
+{
   Problem qp;
   build(&qp, 1.0, 1.0, 0.0, 0.0, 1.0);
   int code = -1;
@@ -154,10 +164,12 @@ TEST(QPProblem, CopyStartsWithoutSolverState) {
 
 }  // namespace
 
-namespace {
+namespace
+{
 // The defaults are the solver's own; a quiet problem solves the same and
 // prints nothing, whether quieted before the setup or after it.
-TEST(QPProblemSettings, DefaultsAreTheSolversAndVerboseOffIsSilent) {
+TEST(QPProblemSettings, DefaultsAreTheSolversAndVerboseOffIsSilent)
+{
   const qp_layer::SolverSettings defaults = qp_layer::defaultSolverSettings();
   EXPECT_TRUE(defaults.verbose);
   EXPECT_EQ(defaults.max_iter, 4000);

@@ -8,38 +8,45 @@
 #include <type_traits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Element = qp_layer::SparseMatrixElement<double>;
 using Matrix = qp_layer::SparseMatrix<double>;
 
-TEST(SparseMatrixElement, OrdersByColumnThenRow) {
-  struct Case {
+TEST(SparseMatrixElement, OrdersByColumnThenRow)
+{
+  struct Case
+  {
     Element a, b;
     bool a_before_b, b_before_a;
   };
   const std::vector<Case> cases = {
-      {{5, 0, 1.0}, {0, 1, 1.0}, true, false},   // smaller column first, whatever the rows
+      {{5, 0, 1.0}, {0, 1, 1.0}, true, false},  // smaller column first, whatever the rows
       {{0, 2, 1.0}, {3, 1, 1.0}, false, true},
-      {{1, 3, 1.0}, {2, 3, -4.0}, true, false},  // same column: smaller row first
-      {{2, 3, 7.0}, {2, 3, -1.0}, false, false}, // same position: equal, values ignored
+      {{1, 3, 1.0}, {2, 3, -4.0}, true, false},   // same column: smaller row first
+      {{2, 3, 7.0}, {2, 3, -1.0}, false, false},  // same position: equal, values ignored
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     EXPECT_EQ(c.a < c.b, c.a_before_b);
     EXPECT_EQ(c.b < c.a, c.b_before_a);
   }
 }
 
-TEST(SparseMatrix, AnyInsertionOrderGivesTheSameArrays) {
+TEST(SparseMatrix, AnyInsertionOrderGivesTheSameArrays)
+{
   const std::vector<Element> entries = {{0, 0, 1.0}, {2, 0, 2.0}, {1, 1, 3.0}, {0, 2, 4.0},
                                         {1, 2, 5.0}, {2, 2, 6.0}, {3, 3, 0.0}, {0, 3, -1.0}};
   std::mt19937 rng(3);
   std::vector<Element> order = entries;
-  for (int trial = 0; trial < 10; ++trial) {
+  for (int trial = 0; trial < 10; ++trial)
+  {
     std::shuffle(order.begin(), order.end(), rng);
     Matrix M;
     M.initialize(4, 4);
-    for (const Element& e : order) M.addElement(e.r, e.c, e.v);
+    for (const Element& e : order)
+      M.addElement(e.r, e.c, e.v);
     const csc* h = M.toOSQPCSC();
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(M.osqp_csc_data_, (std::vector<double>{1, 2, 3, 4, 5, 6, -1, 0}));
@@ -55,7 +62,8 @@ TEST(SparseMatrix, AnyInsertionOrderGivesTheSameArrays) {
   }
 }
 
-TEST(SparseMatrix, EmptyColumnRepeatsItsStart) {
+TEST(SparseMatrix, EmptyColumnRepeatsItsStart)
+{
   Matrix M;
   M.initialize(3, 3);
   M.addElement(2, 2, 1.0);
@@ -67,7 +75,8 @@ TEST(SparseMatrix, EmptyColumnRepeatsItsStart) {
   EXPECT_EQ(M.osqp_csc_col_start_, (std::vector<c_int>{0, 2, 2, 4}));
 }
 
-TEST(SparseMatrix, SamePositionTwiceStaysTwoEntries) {
+TEST(SparseMatrix, SamePositionTwiceStaysTwoEntries)
+{
   Matrix M;
   M.initialize(2, 2);
   M.addElement(1, 1, 2.0);
@@ -80,7 +89,8 @@ TEST(SparseMatrix, SamePositionTwiceStaysTwoEntries) {
   EXPECT_EQ(values, (std::vector<double>{2.0, 3.0}));
 }
 
-TEST(SparseMatrix, SecondConversionGivesSameArraysAndAFreshHeader) {
+TEST(SparseMatrix, SecondConversionGivesSameArraysAndAFreshHeader)
+{
   Matrix M;
   M.initialize(2, 3);
   M.addElement(1, 2, 5.0);
@@ -97,7 +107,8 @@ TEST(SparseMatrix, SecondConversionGivesSameArraysAndAFreshHeader) {
   EXPECT_EQ(second->x, M.osqp_csc_data_.data());
 }
 
-TEST(SparseMatrix, FreeEmptiesArraysAndHeaderButInitializeKeepsThem) {
+TEST(SparseMatrix, FreeEmptiesArraysAndHeaderButInitializeKeepsThem)
+{
   Matrix M;
   M.initialize(2, 2);
   M.addElement(0, 0, 1.0);
@@ -115,7 +126,8 @@ TEST(SparseMatrix, FreeEmptiesArraysAndHeaderButInitializeKeepsThem) {
   EXPECT_TRUE(M.osqp_csc_col_start_.empty());
 }
 
-TEST(SparseMatrix, NegativeColumnDoesNotHideTheOtherEntries) {
+TEST(SparseMatrix, NegativeColumnDoesNotHideTheOtherEntries)
+{
   Matrix M;
   M.initialize(2, 2);
   M.addElement(0, -1, 9.0);
@@ -128,7 +140,8 @@ TEST(SparseMatrix, NegativeColumnDoesNotHideTheOtherEntries) {
   EXPECT_EQ(M.osqp_csc_col_start_, (std::vector<c_int>{0, 1, 2}));
 }
 
-TEST(SparseMatrix, BothControllerNamespacesShareOneImplementation) {
+TEST(SparseMatrix, BothControllerNamespacesShareOneImplementation)
+{
   EXPECT_TRUE((std::is_same<NMPC::QPProblem<double>, MPC::QPProblem<double>>::value));
   EXPECT_TRUE((std::is_same<NMPC::SparseMatrix<double>, MPC::SparseMatrix<double>>::value));
   EXPECT_TRUE((std::is_same<NMPC::SparseMatrixElement<double>, MPC::SparseMatrixElement<double>>::value));

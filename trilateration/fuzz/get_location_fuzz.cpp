@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  Reader in{ data, size };
+  Reader in{data, size};
   uint8_t mode = 0;
   in.read(&mode, 1);
   vec3d anchors[8];
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
       int16_t cm[3];
       in.read(cm, sizeof cm);
-      a = { cm[0] / 100.0, cm[1] / 100.0, cm[2] / 100.0 };
+      a = {cm[0] / 100.0, cm[1] / 100.0, cm[2] / 100.0};
     }
     for (int& r : ranges)
     {
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
   }
 
-  const vec3d untouched{ 12345.5, -6789.25, 42.125 };
+  const vec3d untouched{12345.5, -6789.25, 42.125};
   vec3d best = untouched;
   const int result = GetLocation(&best, anchors, ranges);
   check(result == -1 || result == 3 || result == 4);

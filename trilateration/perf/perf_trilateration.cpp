@@ -35,7 +35,7 @@ void BM_GetLocation(benchmark::State& state, int heard)
     {
       const room::Sample& s = samples[next];
       next = (next + 1) % samples.size();
-      vec3d best{ 0, 0, 0 };
+      vec3d best{0, 0, 0};
       timer.start();
       const int result = GetLocation(&best, room::kAnchors, s.ranges);
       timer.stop();

@@ -21,7 +21,7 @@ struct Choice
 
 Choice from_entries(const vec3d* anchors, int e0, int e1, int e2, int e3)
 {
-  const int entry[4] = { e0, e1, e2, e3 };
+  const int entry[4] = {e0, e1, e2, e3};
   Choice c{};
   for (int k = 0; k < 4; ++k)
   {
@@ -35,9 +35,8 @@ Choice from_entries(const vec3d* anchors, int e0, int e1, int e2, int e3)
 // The four entries first_entry.. of the table, by anchor index.
 void print_use_line(int first_entry)
 {
-  std::printf("use1=A%d,use2=A%d,use3=A%d,use4=A%d\n", valid_anc_num[first_entry].id,
-              valid_anc_num[first_entry + 1].id, valid_anc_num[first_entry + 2].id,
-              valid_anc_num[first_entry + 3].id);
+  std::printf("use1=A%d,use2=A%d,use3=A%d,use4=A%d\n", valid_anc_num[first_entry].id, valid_anc_num[first_entry + 1].id,
+              valid_anc_num[first_entry + 2].id, valid_anc_num[first_entry + 3].id);
 }
 
 // One calculation. robust_3dlocate writes retries with every result it
@@ -51,9 +50,9 @@ int locate(vec3d* best, vec3d& c1, vec3d& c2, const Choice& c)
   int pass_no = 0;
   double fit_error = 0;
   double gdop = 0;
-  const int result = robust_3dlocate(&c1, &c2, best, &retries, &fit_error, &gdop, c.position[0], c.range[0],
-                                     c.position[1], c.range[1], c.position[2], c.range[2], c.position[3],
-                                     c.range[3], &pass_no);
+  const int result =
+      robust_3dlocate(&c1, &c2, best, &retries, &fit_error, &gdop, c.position[0], c.range[0], c.position[1], c.range[1],
+                      c.position[2], c.range[2], c.position[3], c.range[3], &pass_no);
   if (result >= 0 && retries < 0)
     return -1;
   return result;
@@ -64,8 +63,8 @@ int cmp(const void* a, const void* b)
 {
   // a.dist - b.dist; computed wide and clamped so that no pair of entries can
   // overflow (the table itself only ever holds ranges >= 0).
-  const long long d = static_cast<long long>(static_cast<const anc_range*>(a)->dist) -
-                      static_cast<const anc_range*>(b)->dist;
+  const long long d =
+      static_cast<long long>(static_cast<const anc_range*>(a)->dist) - static_cast<const anc_range*>(b)->dist;
   if (d > INT_MAX)
     return INT_MAX;
   if (d < INT_MIN)
@@ -110,8 +109,8 @@ int GetLocation(vec3d* best, const vec3d* anchors, const int* ranges)
   }
 
   // Zero vectors, so that nothing here is ever read uninitialised.
-  vec3d c1{ 0, 0, 0 };
-  vec3d c2{ 0, 0, 0 };
+  vec3d c1{0, 0, 0};
+  vec3d c2{0, 0, 0};
   int result = locate(best, c1, c2, choice);
   if (result < 0 && n >= 5)
   {

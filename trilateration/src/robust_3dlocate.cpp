@@ -8,9 +8,9 @@
 
 namespace
 {
-constexpr double kTolerance = 0.001;   // 1 mm in metres
-constexpr double kRangeStep = 0.1;     // 10 cm in metres
-constexpr int kMaxInflations = 10;     // so at most eleven solver calls a pass
+constexpr double kTolerance = 0.001;  // 1 mm in metres
+constexpr double kRangeStep = 0.1;    // 10 cm in metres
+constexpr int kMaxInflations = 10;    // so at most eleven solver calls a pass
 constexpr int kPasses = 4;
 
 struct Anchor
@@ -33,17 +33,17 @@ struct PassResult
 // every range 0.1 larger.
 PassResult run_pass(const Anchor (&a)[4])
 {
-  double range[4] = { a[0].range, a[1].range, a[2].range, a[3].range };
-  PassResult pass{ 0, 0, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } };
-  pass.result = trilateration(&pass.cand1, &pass.cand2, &pass.best, a[0].position, range[0], a[1].position,
-                              range[1], a[2].position, range[2], a[3].position, range[3], kTolerance);
+  double range[4] = {a[0].range, a[1].range, a[2].range, a[3].range};
+  PassResult pass{0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  pass.result = trilateration(&pass.cand1, &pass.cand2, &pass.best, a[0].position, range[0], a[1].position, range[1],
+                              a[2].position, range[2], a[3].position, range[3], kTolerance);
   while ((pass.result == -2 || pass.result == -3) && pass.retries < kMaxInflations)
   {
     for (double& r : range)
       r += kRangeStep;
     ++pass.retries;
-    pass.result = trilateration(&pass.cand1, &pass.cand2, &pass.best, a[0].position, range[0], a[1].position,
-                                range[1], a[2].position, range[2], a[3].position, range[3], kTolerance);
+    pass.result = trilateration(&pass.cand1, &pass.cand2, &pass.best, a[0].position, range[0], a[1].position, range[1],
+                                a[2].position, range[2], a[3].position, range[3], kTolerance);
   }
   return pass;
 }
@@ -71,15 +71,14 @@ void rotate(Anchor (&a)[4])
 }
 }  // namespace
 
-int robust_3dlocate(vec3d* cand1, vec3d* cand2, vec3d* best, int* retries, double* fit_error, double* gdop,
-                    vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, vec3d p4, double r4,
-                    int* pass_no)
+int robust_3dlocate(vec3d* cand1, vec3d* cand2, vec3d* best, int* retries, double* fit_error, double* gdop, vec3d p1,
+                    double r1, vec3d p2, double r2, vec3d p3, double r3, vec3d p4, double r4, int* pass_no)
 {
   // Every output is written on some path: a null one is refused up front,
   // before anything is written.
   if (!cand1 || !cand2 || !best || !retries || !fit_error || !gdop || !pass_no)
     return -1;
-  Anchor anchors[4] = { { p1, r1 }, { p2, r2 }, { p3, r3 }, { p4, r4 } };
+  Anchor anchors[4] = {{p1, r1}, {p2, r2}, {p3, r3}, {p4, r4}};
   int failed_passes = 0;
   int result = 0;
   bool kept = false;  // a result was written through the outputs

@@ -50,10 +50,10 @@ bool fits_range(vec3d anchor, vec3d q, double range, double tol)
 
 // Collinear anchors: the two points of the axis at r1 from p1. Result 3 with
 // the fitting point as both candidates, or -2 when neither fits.
-int collinear_point(vec3d& cand1, vec3d& cand2, vec3d p1, double r1, vec3d p2, double r2, vec3d p3,
-                    double r3, vec3d ex, double tol)
+int collinear_point(vec3d& cand1, vec3d& cand2, vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, vec3d ex,
+                    double tol)
 {
-  const double signed_r1[2] = { r1, -r1 };
+  const double signed_r1[2] = {r1, -r1};
   for (double r : signed_r1)
   {
     const vec3d q = vsum(p1, vmul(ex, r));
@@ -166,8 +166,7 @@ namespace
 // (the spheres miss), -4 (the position overflows), 3 (collinear anchors: the
 // single fitting point in both candidates) or 0 (the two mirror candidates
 // of the intersection). c1 and c2 are written for 3 and 0 only.
-int three_spheres(vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, double tol, vec3d& c1,
-                  vec3d& c2)
+int three_spheres(vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, double tol, vec3d& c1, vec3d& c2)
 {
   // Anchor separation.
   if (within(p3, p1, tol) || within(p3, p2, tol))
@@ -190,8 +189,8 @@ int three_spheres(vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3,
   }
   if (std::fabs(j) <= tol)
   {
-    vec3d q1{ 0, 0, 0 };
-    vec3d q2{ 0, 0, 0 };
+    vec3d q1{0, 0, 0};
+    vec3d q2{0, 0, 0};
     const int result = collinear_point(q1, q2, p1, r1, p2, r2, p3, r3, ex, tol);
     if (result == 3 && !finite(q1))
       return -4;
@@ -233,8 +232,8 @@ int trilateration(vec3d* cand1, vec3d* cand2, vec3d* best, vec3d p1, double r1, 
   // The candidates are worked on here and copied out at the end, so that a
   // null output pointer is never dereferenced, whichever path is taken, and
   // nothing is written unless every coordinate is a number.
-  vec3d c1{ 0, 0, 0 };
-  vec3d c2{ 0, 0, 0 };
+  vec3d c1{0, 0, 0};
+  vec3d c2{0, 0, 0};
   const int stage = three_spheres(p1, r1, p2, r2, p3, r3, tol, c1, c2);
   if (stage == 3)
     write_candidates(cand1, cand2, c1, c2);

@@ -7,22 +7,22 @@
 
 vec3d vdiff(vec3d a, vec3d b)
 {
-  return vec3d{ a.x - b.x, a.y - b.y, a.z - b.z };
+  return vec3d{a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
 vec3d vsum(vec3d a, vec3d b)
 {
-  return vec3d{ a.x + b.x, a.y + b.y, a.z + b.z };
+  return vec3d{a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
 vec3d vmul(vec3d a, double n)
 {
-  return vec3d{ a.x * n, a.y * n, a.z * n };
+  return vec3d{a.x * n, a.y * n, a.z * n};
 }
 
 vec3d vdiv(vec3d a, double n)
 {
-  return vec3d{ a.x / n, a.y / n, a.z / n };
+  return vec3d{a.x / n, a.y / n, a.z / n};
 }
 
 double vdist(vec3d a, vec3d b)
@@ -45,5 +45,5 @@ double dot(vec3d a, vec3d b)
 
 vec3d cross(vec3d a, vec3d b)
 {
-  return vec3d{ a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+  return vec3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

@@ -9,7 +9,7 @@
 
 namespace
 {
-const vec3d kUnset{ -99, -99, -99 };
+const vec3d kUnset{-99, -99, -99};
 
 struct Outputs
 {
@@ -24,8 +24,8 @@ struct Outputs
 
 int locate(Outputs& o, const vec3d (&p)[4], const double (&r)[4])
 {
-  return robust_3dlocate(&o.cand1, &o.cand2, &o.best, &o.retries, &o.fit_error, &o.gdop, p[0], r[0], p[1], r[1],
-                         p[2], r[2], p[3], r[3], &o.pass_no);
+  return robust_3dlocate(&o.cand1, &o.cand2, &o.best, &o.retries, &o.fit_error, &o.gdop, p[0], r[0], p[1], r[1], p[2],
+                         r[2], p[3], r[3], &o.pass_no);
 }
 
 // What one pass with the anchors in rotated order k (0..3) yields.
@@ -42,7 +42,7 @@ Pass solve_rotated(const vec3d (&p)[4], const double (&r)[4], int k)
   vec3d cand1{}, cand2{}, best{};
   const int result = trilateration(&cand1, &cand2, &best, p[a], r[a], p[b], r[b], p[c], r[c], p[d], r[d], 0.001);
   const double rate = result == 4 ? gdoprate(best, p[a], p[b], p[c]) : std::nan("");
-  return { result, best, rate };
+  return {result, best, rate};
 }
 
 void expect_same(const vec3d& expected, const vec3d& actual)
@@ -66,17 +66,17 @@ TEST(Robust3dlocate, RangesInflateUntilTheSpheresMeet)
 {
   // Three anchors 2 m apart (fourth = first); the spheres meet once the
   // ranges reach sqrt(2) - a little.
-  const vec3d p[4] = { { 0, 0, 0 }, { 2, 0, 0 }, { 0, 2, 0 }, { 0, 0, 0 } };
+  const vec3d p[4] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 0}};
   const InflationCase cases[] = {
-    { "consistent ranges", 1.5, 3, 0, 0.5 },
-    { "eight steps of 0.1", 0.7, 3, 8, 0.5 },
-    { "ten steps just enough", 0.42, 3, 10, std::sqrt(1.42 * 1.42 - 2) },
-    { "ten steps are not enough", 0.3, -1, 0, 0 },
+      {"consistent ranges", 1.5, 3, 0, 0.5},
+      {"eight steps of 0.1", 0.7, 3, 8, 0.5},
+      {"ten steps just enough", 0.42, 3, 10, std::sqrt(1.42 * 1.42 - 2)},
+      {"ten steps are not enough", 0.3, -1, 0, 0},
   };
   for (const InflationCase& c : cases)
   {
     SCOPED_TRACE(c.what);
-    const double r[4] = { c.range, c.range, c.range, c.range };
+    const double r[4] = {c.range, c.range, c.range, c.range};
     Outputs o;
     ASSERT_EQ(c.result, locate(o, p, r));
     EXPECT_EQ(-99, o.pass_no);  // no four-sphere pass
@@ -99,8 +99,8 @@ TEST(Robust3dlocate, RangesInflateUntilTheSpheresMeet)
 TEST(Robust3dlocate, CoincidentAnchorsFailWithoutRetryOrRotation)
 {
   // p1 and p2 within 1 mm: every pass repeats the same failing order.
-  const vec3d p[4] = { { 0, 0, 0 }, { 0.0005, 0, 0 }, { 0, 2, 0 }, { 2, 2, 1 } };
-  const double r[4] = { 1.5, 1.5, 1.5, 1.5 };
+  const vec3d p[4] = {{0, 0, 0}, {0.0005, 0, 0}, {0, 2, 0}, {2, 2, 1}};
+  const double r[4] = {1.5, 1.5, 1.5, 1.5};
   Outputs o;
   EXPECT_EQ(-1, locate(o, p, r));
   EXPECT_EQ(1.0, o.gdop);
@@ -113,8 +113,8 @@ TEST(Robust3dlocate, KeepsTheLowestRateAndCountsEveryFourSpherePass)
 {
   // Four anchors under a sloping ceiling, ranges off by up to 7.5 cm; the
   // first order has the lowest rate, the last pass does not improve on it.
-  const vec3d p[4] = { { 0, 0, 3 }, { 10, 0, 3 }, { 10, 10, 2.5 }, { 0, 10, 2.9 } };
-  const vec3d tag{ 7, 2, 0.5 };
+  const vec3d p[4] = {{0, 0, 3}, {10, 0, 3}, {10, 10, 2.5}, {0, 10, 2.9}};
+  const vec3d tag{7, 2, 0.5};
   double r[4];
   for (int k = 0; k < 4; ++k)
     r[k] = vnorm(vdiff(p[k], tag)) + 0.05 * (k - 1.5);
@@ -147,8 +147,8 @@ TEST(Robust3dlocate, EqualRateGoesToTheLaterPass)
   // Turning this layout by 180 degrees about the z axis maps A->C and B->D,
   // ranges included, so orders 2 and 4 (and 1 and 3) rate exactly alike but
   // give mirrored positions.
-  const vec3d p[4] = { { -1, -2, 0 }, { 2, -1, 1 }, { 1, 2, 0 }, { -2, 1, 1 } };
-  const double r[4] = { 3, 3.2, 3, 3.2 };
+  const vec3d p[4] = {{-1, -2, 0}, {2, -1, 1}, {1, 2, 0}, {-2, 1, 1}};
+  const double r[4] = {3, 3.2, 3, 3.2};
   const Pass second = solve_rotated(p, r, 1);
   const Pass fourth = solve_rotated(p, r, 3);
   ASSERT_EQ(second.rate, fourth.rate);
@@ -166,8 +166,8 @@ TEST(Robust3dlocate, FailureAfterASuccessKeepsTheResult)
 {
   // B, C, D on one line with the tag off it: the first order succeeds, the
   // second (B, C, D | A) fails in every retry, and so do the repeats of it.
-  const vec3d p[4] = { { 0, 1, 1 }, { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 } };
-  const vec3d tag{ 0.5, 0.5, -1 };
+  const vec3d p[4] = {{0, 1, 1}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const vec3d tag{0.5, 0.5, -1};
   double r[4];
   for (int k = 0; k < 4; ++k)
     r[k] = vnorm(vdiff(p[k], tag));
@@ -186,23 +186,23 @@ TEST(Robust3dlocate, InputThatIsNotFiniteOrOverflowsFailsWithOnlyGdopWritten)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const vec3d p[4] = { { 0, 0, 0 }, { 9, 0, 0 }, { 0, 8, 0 }, { 3, 4, 0 } };
+  const vec3d p[4] = {{0, 0, 0}, {9, 0, 0}, {0, 8, 0}, {3, 4, 0}};
   const struct
   {
     const char* what;
     double r[4];
     vec3d p4;
   } cases[] = {
-    { "NaN range", { nan, 14, 13, 18 }, p[3] },
-    { "infinite range", { 13, inf, 13, 18 }, p[3] },
-    { "NaN fourth range", { 13, 14, 13, nan }, p[3] },
-    { "ranges of 1e300", { 1e300, 1e300, 1e300, 1e300 }, p[3] },
-    { "NaN fourth anchor", { 13, 14, 13, 18 }, { nan, 4, 0 } },
+      {"NaN range", {nan, 14, 13, 18}, p[3]},
+      {"infinite range", {13, inf, 13, 18}, p[3]},
+      {"NaN fourth range", {13, 14, 13, nan}, p[3]},
+      {"ranges of 1e300", {1e300, 1e300, 1e300, 1e300}, p[3]},
+      {"NaN fourth anchor", {13, 14, 13, 18}, {nan, 4, 0}},
   };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.what);
-    const vec3d anchors[4] = { p[0], p[1], p[2], c.p4 };
+    const vec3d anchors[4] = {p[0], p[1], p[2], c.p4};
     Outputs o;
     EXPECT_EQ(-1, locate(o, anchors, c.r));
     EXPECT_EQ(1.0, o.gdop);
@@ -215,23 +215,22 @@ TEST(Robust3dlocate, InputThatIsNotFiniteOrOverflowsFailsWithOnlyGdopWritten)
   }
   // The sound ranges of the same anchors solve.
   Outputs o;
-  const double r[4] = { 13, 14, 13, 18 };
+  const double r[4] = {13, 14, 13, 18};
   EXPECT_EQ(4, locate(o, p, r));
 }
 
 TEST(Robust3dlocate, NullOutputIsRefusedBeforeAnythingIsWritten)
 {
-  const vec3d p[4] = { { 0, 0, 0 }, { 9, 0, 0 }, { 0, 8, 0 }, { 3, 4, 0 } };
-  const double r[4] = { 13, 14, 13, 18 };
+  const vec3d p[4] = {{0, 0, 0}, {9, 0, 0}, {0, 8, 0}, {3, 4, 0}};
+  const double r[4] = {13, 14, 13, 18};
   for (int missing = 0; missing < 7; ++missing)
   {
     SCOPED_TRACE(missing);
     Outputs o;
     const int result = robust_3dlocate(missing == 0 ? nullptr : &o.cand1, missing == 1 ? nullptr : &o.cand2,
                                        missing == 2 ? nullptr : &o.best, missing == 3 ? nullptr : &o.retries,
-                                       missing == 4 ? nullptr : &o.fit_error, missing == 5 ? nullptr : &o.gdop,
-                                       p[0], r[0], p[1], r[1], p[2], r[2], p[3], r[3],
-                                       missing == 6 ? nullptr : &o.pass_no);
+                                       missing == 4 ? nullptr : &o.fit_error, missing == 5 ? nullptr : &o.gdop, p[0],
+                                       r[0], p[1], r[1], p[2], r[2], p[3], r[3], missing == 6 ? nullptr : &o.pass_no);
     EXPECT_EQ(-1, result);
     expect_same(kUnset, o.cand1);
     expect_same(kUnset, o.best);

@@ -35,14 +35,14 @@ Figure measure(int heard, double noise_m, unsigned seed)
   for (int n = 0; n < kTags; ++n)
   {
     const room::Sample s = room::make_sample(rng, heard > 0 ? heard : how_many(rng), noise_m);
-    vec3d best{ 0, 0, 0 };
+    vec3d best{0, 0, 0};
     if (GetLocation(&best, room::kAnchors, s.ranges) < 0)
       ++failures;
     else
       errors.push_back(vnorm(vdiff(best, s.tag)) * 1000.0);
   }
   testing::internal::GetCapturedStdout();
-  Figure f{ 0, 0, 0, failures };
+  Figure f{0, 0, 0, failures};
   if (!errors.empty())
   {
     std::sort(errors.begin(), errors.end());

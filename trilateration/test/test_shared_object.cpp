@@ -11,9 +11,10 @@
 
 namespace
 {
-const std::set<std::string> kInterface = { "vdiff", "vsum", "vmul", "vdiv", "vdist", "vnorm", "dot", "cross",
-                                           "gdoprate", "sphereline", "trilateration", "robust_3dlocate", "cmp",
-                                           "GetLocation", "valid_anc_num" };
+const std::set<std::string> kInterface = {"vdiff",    "vsum",        "vmul",          "vdiv",
+                                          "vdist",    "vnorm",       "dot",           "cross",
+                                          "gdoprate", "sphereline",  "trilateration", "robust_3dlocate",
+                                          "cmp",      "GetLocation", "valid_anc_num"};
 
 // Runs a command and returns what it printed; status receives its exit code.
 std::string run(const std::string& command, int& status)
@@ -33,8 +34,9 @@ std::string run(const std::string& command, int& status)
   return out;
 }
 
-const char kClientOutput[] = "GetLocation 3 3.000 4.000 0.001\n"
-                             "valid_anc_num 0:5831 1:8602 2:7348 0:0\n";
+const char kClientOutput[] =
+    "GetLocation 3 3.000 4.000 0.001\n"
+    "valid_anc_num 0:5831 1:8602 2:7348 0:0\n";
 }  // namespace
 
 TEST(SharedObject, CProgramLinkedAgainstIt)
@@ -72,10 +74,10 @@ TEST(SharedObject, DlopenFindsEveryExportedName)
   const auto* table = static_cast<const Entry*>(dlsym(lib, "valid_anc_num"));
   ASSERT_NE(nullptr, get_location);
   ASSERT_NE(nullptr, table);
-  const Vec anchors[8] = { { 0, 0, 3 }, { 10, 0, 3 }, { 0, 10, 3 } };
-  const int ranges[8] = { 0, 0, 0, 0, 0, 5831, 8602, 7348 };
-  Vec best{ 0, 0, 0 };
-  const Vec moved[8] = { {}, {}, {}, {}, {}, anchors[0], anchors[1], anchors[2] };
+  const Vec anchors[8] = {{0, 0, 3}, {10, 0, 3}, {0, 10, 3}};
+  const int ranges[8] = {0, 0, 0, 0, 0, 5831, 8602, 7348};
+  Vec best{0, 0, 0};
+  const Vec moved[8] = {{}, {}, {}, {}, {}, anchors[0], anchors[1], anchors[2]};
   EXPECT_EQ(3, get_location(&best, moved, ranges));
   EXPECT_NEAR(3, best.x, 5e-4);
   EXPECT_NEAR(4, best.y, 5e-4);
@@ -120,8 +122,7 @@ TEST(SharedObject, SonameAndDependencies)
   {
     if (line.find("(NEEDED)") == std::string::npos)
       continue;
-    EXPECT_TRUE(line.find("[libc.so.6]") != std::string::npos || line.find("[libm.so.6]") != std::string::npos)
-        << line;
+    EXPECT_TRUE(line.find("[libc.so.6]") != std::string::npos || line.find("[libm.so.6]") != std::string::npos) << line;
   }
 #endif
 }

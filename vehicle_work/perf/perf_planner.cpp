@@ -2,9 +2,9 @@
 // arc length, look-ahead and getPath, reference against production queries.
 #include <vehicle_work/path_planner.h>
 
+#include <perf_support/silenced_output.h>
 #include <planner_core_testing/planner_perf_workloads.h>
 #include <planner_core_testing/sample_tracks.h>
-#include <perf_support/silenced_output.h>
 
 using namespace PathPlanner;
 
@@ -16,7 +16,8 @@ Planner makePlanner(QueryMethod method)
   Planner planner;
   planner.query_method_ = method;
   planner.waypoints_ = sample_tracks::wavyLoop(200, 20.0);
-  perf_support::SilencedOutput quiet(perf_support::SilencedOutput::Streams::kStdoutAndStderr);  // "here right" would spoil the JSON output
+  perf_support::SilencedOutput quiet(
+      perf_support::SilencedOutput::Streams::kStdoutAndStderr);  // "here right" would spoil the JSON output
   planner.computeSplineWithPoints();
   return planner;
 }

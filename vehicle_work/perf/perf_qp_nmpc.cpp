@@ -89,8 +89,8 @@ std::vector<qp_layer::QPProblem<double>> recordSequence(double constant_referenc
       ticks.emplace_back(controller.qp_);  // the data of this tick's QP, no solver state
     bool corrected = false;
     double rejects = 0.0;
-    last_steer = VehicleCycle::jumpGuard(VehicleCycle::rangeGuard(output.steer, last_steer, &corrected), last_steer,
-                                         &rejects);
+    last_steer =
+        VehicleCycle::jumpGuard(VehicleCycle::rangeGuard(output.steer, last_steer, &corrected), last_steer, &rejects);
     car = update_state(kTickDt, car.x, car.y, car.yaw, motion.v_y, motion.r, last_steer, kVTarget, m.wheelbase, m.l_f,
                        m.l_r, m.B_f, m.B_r, m.C_f, m.C_r, m.D_f, m.D_r, m.E_f, m.E_r, m.m, m.I_z);
     if (std::hypot(car.x - planner.end_x_, car.y - planner.end_y_) < kLapEndDistance &&
@@ -140,10 +140,19 @@ void runSequence(benchmark::State& bench, double constant_reference_speed)
   report(bench, times);
 }
 
-void BM_qp_nmpc_speed_table(benchmark::State& bench) { runSequence(bench, 0.0); }
-void BM_qp_nmpc_v0_6(benchmark::State& bench) { runSequence(bench, kVTarget); }
+void BM_qp_nmpc_speed_table(benchmark::State& bench)
+{
+  runSequence(bench, 0.0);
+}
+void BM_qp_nmpc_v0_6(benchmark::State& bench)
+{
+  runSequence(bench, kVTarget);
+}
 }  // namespace
 
-BENCHMARK(BM_qp_nmpc_speed_table)->Name("BM_qp_nmpc_65x70/speed_table_2000_ticks")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_qp_nmpc_speed_table)
+    ->Name("BM_qp_nmpc_65x70/speed_table_2000_ticks")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_qp_nmpc_v0_6)->Name("BM_qp_nmpc_65x70/v0.6_2000_ticks")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

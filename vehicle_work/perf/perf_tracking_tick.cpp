@@ -30,7 +30,8 @@ bool trackingConfig(double v_target, VehicleWork::VehicleConfig* config, std::st
   ProfileFile::Entries entries;
   if (!ProfileFile::read(PROFILE_FILE, &entries, error))
     return false;
-  if (!ProfileFile::apply(entries, [config](auto&& visit) { VehicleWork::visitVehicleParams(config, visit); }, error))
+  if (!ProfileFile::apply(
+          entries, [config](auto&& visit) { VehicleWork::visitVehicleParams(config, visit); }, error))
     return false;
   config->v_target = v_target;
   return true;

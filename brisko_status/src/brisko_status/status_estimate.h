@@ -19,6 +19,6 @@ struct StatusEstimate
 //   angle = atan(wheelbase * yaw_rate / speed), 0 when speed <= min_steer_speed
 // Returns false, leaving `out` untouched, unless dt > 0 (a clock standing
 // still, running back or not a number gives no estimate).
-bool estimateStatus(double dx, double dy, double dyaw, double dt, double wheelbase,
-                    double min_steer_speed, StatusEstimate* out);
+bool estimateStatus(double dx, double dy, double dyaw, double dt, double wheelbase, double min_steer_speed,
+                    StatusEstimate* out);
 }  // namespace brisko_status

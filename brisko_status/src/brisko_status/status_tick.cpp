@@ -69,7 +69,7 @@ const StatusRecord& StatusTick::step(double now_s)
 
 double StatusTick::oldestInputAge(double now_s) const
 {
-  return std::max({ ageOf(x_at_s_, now_s), ageOf(y_at_s_, now_s), ageOf(yaw_at_s_, now_s) });
+  return std::max({ageOf(x_at_s_, now_s), ageOf(y_at_s_, now_s), ageOf(yaw_at_s_, now_s)});
 }
 
 void StatusTick::takeReference(double now_s)
@@ -83,8 +83,8 @@ void StatusTick::takeReference(double now_s)
 bool StatusTick::estimate(double dt)
 {
   StatusEstimate est;
-  if (!estimateStatus(x_ - prev_x_, y_ - prev_y_, yaw_ - prev_yaw_, dt, config_.wheelbase,
-                      config_.min_steer_speed, &est))
+  if (!estimateStatus(x_ - prev_x_, y_ - prev_y_, yaw_ - prev_yaw_, dt, config_.wheelbase, config_.min_steer_speed,
+                      &est))
     return false;
   record_.estimated = true;
   record_.speed = est.speed;

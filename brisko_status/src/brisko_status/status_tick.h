@@ -21,7 +21,7 @@ struct StatusConfig
   double wheelbase = 0.32;  // m
   // At or below this speed the steering angle is 0 (turning on the spot).
   double min_steer_speed = 0.001;  // m/s
-  double period_s = 0.1;    // of the node's timer
+  double period_s = 0.1;           // of the node's timer
   // An input older than this at a tick counts as stale (diagnostics only).
   double input_stale_s = 0.5;
 };

@@ -4,10 +4,10 @@
 // nearest point (quintic roots per piece) and reference trajectories at one
 // constant speed.
 
-#include <geometry_msgs/Point.h>
-#include <natural_spline/natural_cubic_spline.h>
 #include <controller_mpc/path_planner_closed_track.h>
 #include <controller_mpc/path_planner_piece_boxes.h>
+#include <geometry_msgs/Point.h>
+#include <natural_spline/natural_cubic_spline.h>
 #include <planner_core/arc_length.h>
 #include <planner_core/pose_stamped.h>
 #include <planner_core/track_load.h>
@@ -106,16 +106,14 @@ private:
     std::size_t segment;
     std::size_t index;
     bool found;
-    void offer(double dist_2_candidate, double t_candidate, std::size_t segment_candidate,
-               std::size_t index_candidate);
+    void offer(double dist_2_candidate, double t_candidate, std::size_t segment_candidate, std::size_t index_candidate);
   };
   // Solves piece `segment` and offers its candidates to `best`.
   void offerSegment(std::size_t segment, double x, double y, double eps, std::vector<double>* candidates,
                     NearestSoFar* best) const;
   // offerSegment for every piece whose box could hold a candidate as near
   // as the best one so far.
-  void offerNearbySegments(double x, double y, double eps, std::vector<double>* candidates,
-                           NearestSoFar* best) const;
+  void offerNearbySegments(double x, double y, double eps, std::vector<double>* candidates, NearestSoFar* best) const;
 
   // Rebuilt with the splines.
   ArcLengthTable arc_length_table_;

@@ -18,7 +18,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 TEST(CarReading, ControllerGetsNormalisedHeadingPlannerGetsRawHeading)
 {
-  const SimControl::CarReading car{ 1.0, 2.0, 3.0, 4.0, 3.0 * M_PI / 2.0 };
+  const SimControl::CarReading car{1.0, 2.0, 3.0, 4.0, 3.0 * M_PI / 2.0};
 
   const MPC::State state = SimControl::controllerState(car, 0.1, -0.5);
   EXPECT_DOUBLE_EQ(state.x, 1.0);
@@ -39,7 +39,7 @@ TEST(CarReading, ControllerGetsNormalisedHeadingPlannerGetsRawHeading)
   for (int field = 0; field < 5; ++field)
   {
     SimControl::CarReading bad = car;
-    double* fields[] = { &bad.x, &bad.y, &bad.v_x, &bad.v_y, &bad.phi };
+    double* fields[] = {&bad.x, &bad.y, &bad.v_x, &bad.v_y, &bad.phi};
     *fields[field] = (field % 2 == 0) ? kNaN : -kInf;
     EXPECT_FALSE(SimControl::isFinite(bad)) << "field " << field;
   }
@@ -54,13 +54,8 @@ TEST(TakeAnswer, OnlyFiniteAnswersReplaceThePreviousCommand)
     bool taken;
   };
   const Case cases[] = {
-    { 0.2, -1.0, true },
-    { 0.0, 0.0, true },
-    { kNaN, 1.0, false },
-    { 0.1, kNaN, false },
-    { kNaN, kNaN, false },
-    { kInf, 0.0, false },
-    { 0.0, -kInf, false },
+      {0.2, -1.0, true},   {0.0, 0.0, true},   {kNaN, 1.0, false},  {0.1, kNaN, false},
+      {kNaN, kNaN, false}, {kInf, 0.0, false}, {0.0, -kInf, false},
   };
   for (const Case& c : cases)
   {
@@ -94,9 +89,9 @@ protected:
 
     // The car on the track, on its heading, at the reference speed.
     std::vector<PathPlanner::PoseStamped> start;
-    planner.getPath(PathPlanner::PoseStamped{ -11.7, 13.3, 0.0, 0.0, 0.0 }, 0.0, 0.0, 0.0, 0.0, 1.0, 1, &start);
+    planner.getPath(PathPlanner::PoseStamped{-11.7, 13.3, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0, 1.0, 1, &start);
     ASSERT_EQ(start.size(), 1u);
-    car_ = SimControl::CarReading{ start[0].x, start[0].y, 2.0, 0.0, start[0].yaw };
+    car_ = SimControl::CarReading{start[0].x, start[0].y, 2.0, 0.0, start[0].yaw};
     tick_ = std::make_unique<SimControl::SimTick>(SimControl::SimConfig{}, std::move(planner));
   }
 

@@ -108,7 +108,8 @@ TEST(SimNode, WithoutSimulatorItWaitsAndPublishesNothing)
 {
   // Connected to all three of the node's publishers, so silence is real.
   ASSERT_TRUE(spinUntil(
-      [] {
+      []
+      {
         return gCmdSub.getNumPublishers() == 1 && gPlannedSub.getNumPublishers() == 1 &&
                gPredictedSub.getNumPublishers() == 1;
       },
@@ -271,14 +272,14 @@ TEST(TickRecord, CountsWholeTicksAndFlagsCountsApart)
     bool counts_ok;
   };
   const Case cases[] = {
-    { "", 0, true },
-    { "cpqcpqcpq", 3, true },
-    { "cpqccppqqcpq", 4, true },             // two ticks read at once
-    { "cpqcpqcp", 2, true },                 // cut inside a tick
-    { "cpqcppqcpqcppq", 4, true },           // two extra planned: within the tail
-    { "cppqcppqcppqcppqcppqcppq", 6, false }, // a planned trajectory twice every tick
-    { "cqcqcqcqcqcqcq", 0, false },          // never a planned trajectory
-    { "ccccccccpq", 1, false },
+      {"", 0, true},
+      {"cpqcpqcpq", 3, true},
+      {"cpqccppqqcpq", 4, true},               // two ticks read at once
+      {"cpqcpqcp", 2, true},                   // cut inside a tick
+      {"cpqcppqcpqcppq", 4, true},             // two extra planned: within the tail
+      {"cppqcppqcppqcppqcppqcppq", 6, false},  // a planned trajectory twice every tick
+      {"cqcqcqcqcqcqcq", 0, false},            // never a planned trajectory
+      {"ccccccccpq", 1, false},
   };
   for (const Case& c : cases)
   {

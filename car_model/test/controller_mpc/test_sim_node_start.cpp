@@ -103,15 +103,15 @@ TEST(SimNodeStart, UnusableTrackEndsTheNodeBeforeTheReset)
   };
   const std::string param = "parameter /controller_mpc_start_test/";
   const Case cases[] = {
-    { "missing track file", { "_track_filename:=/nonexistent/racetrack.txt" }, "/nonexistent/racetrack.txt" },
-    { "track of a single point", { "_track_filename:=" + single_pair }, single_pair },
-    { "track scale 0", { "_track_scale:=0.0" }, param + "track_scale must not be 0" },
-    // Wrong types are refused, not replaced by the defaults.
-    { "track scale text", { "_track_scale:=abc" }, param + "track_scale must be a number, got the string \"abc\"" },
-    { "track scale bool", { "_track_scale:=true" }, param + "track_scale must be a number, got the bool true" },
-    { "track scale nan", { "_track_scale:=nan" }, param + "track_scale must be a finite number" },
-    { "track file digits", { "_track_filename:=123" }, param + "track_filename must be a string, got the integer" },
-    { "track file bool", { "_track_filename:=true" }, param + "track_filename must be a string, got the bool" },
+      {"missing track file", {"_track_filename:=/nonexistent/racetrack.txt"}, "/nonexistent/racetrack.txt"},
+      {"track of a single point", {"_track_filename:=" + single_pair}, single_pair},
+      {"track scale 0", {"_track_scale:=0.0"}, param + "track_scale must not be 0"},
+      // Wrong types are refused, not replaced by the defaults.
+      {"track scale text", {"_track_scale:=abc"}, param + "track_scale must be a number, got the string \"abc\""},
+      {"track scale bool", {"_track_scale:=true"}, param + "track_scale must be a number, got the bool true"},
+      {"track scale nan", {"_track_scale:=nan"}, param + "track_scale must be a finite number"},
+      {"track file digits", {"_track_filename:=123"}, param + "track_filename must be a string, got the integer"},
+      {"track file bool", {"_track_filename:=true"}, param + "track_filename must be a string, got the bool"},
   };
   const std::string err_path = "/tmp/sim_node_start_" + std::to_string(getpid()) + ".stderr";
   for (const Case& c : cases)
@@ -140,10 +140,10 @@ TEST(SimNodeStart, RefusedParameterEndsTheNodeNamingIt)
     const char* said;  // follows "parameter /<node>/"
   };
   const Case cases[] = {
-    { "_pred_horizon:=0", "pred_horizon must lie within [1, 1000], got 0" },
-    { "_dt:=abc", "dt must be a number, got the string \"abc\"" },
-    { "_w_angle:=nan", "w_angle must be a finite number, got nan" },
-    { "_solver_verbose:=1", "solver_verbose must be true or false, got the integer 1" },
+      {"_pred_horizon:=0", "pred_horizon must lie within [1, 1000], got 0"},
+      {"_dt:=abc", "dt must be a number, got the string \"abc\""},
+      {"_w_angle:=nan", "w_angle must be a finite number, got nan"},
+      {"_solver_verbose:=1", "solver_verbose must be true or false, got the integer 1"},
   };
   const std::string err_path = "/tmp/sim_node_param_" + std::to_string(getpid()) + ".stderr";
   int run = 0;
@@ -151,7 +151,7 @@ TEST(SimNodeStart, RefusedParameterEndsTheNodeNamingIt)
   {
     const std::string node = "controller_mpc_param_test_" + std::to_string(run++);
     gResetCalls = 0;
-    EXPECT_EQ(runNode({ c.arg, "__name:=" + node }, 30.0, err_path), 1) << c.arg;
+    EXPECT_EQ(runNode({c.arg, "__name:=" + node}, 30.0, err_path), 1) << c.arg;
     EXPECT_EQ(gResetCalls, 0) << c.arg;
     const std::string err = readFile(err_path);
     EXPECT_NE(err.find("parameter /" + node + "/" + c.said), std::string::npos) << c.arg << ": " << err;
@@ -165,15 +165,15 @@ TEST(SimNodeStart, ParametersAwayFromTheirDefaultsAreLoggedOnce)
 {
   const std::string err_path = "/tmp/sim_node_changed_" + std::to_string(getpid()) + ".stderr";
   const std::string node = "controller_mpc_changed_test";
-  EXPECT_EQ(runNode({ "_w_angle:=0.5", "_solver_verbose:=false", "_pred_horizon:=40",
-                      "_track_filename:=/nonexistent/racetrack.txt", "__name:=" + node },
+  EXPECT_EQ(runNode({"_w_angle:=0.5", "_solver_verbose:=false", "_pred_horizon:=40",
+                     "_track_filename:=/nonexistent/racetrack.txt", "__name:=" + node},
                     30.0, err_path),
             1);
   const std::string out = readFile(err_path);
-  const std::string line = "parameters not at their defaults: /" + node +
-                           "/track_filename = \"/nonexistent/racetrack.txt\" (default \"";
-  const std::string rest = "/" + node + "/w_angle = 0.5 (default 0.1), /" + node +
-                           "/solver_verbose = false (default true)";
+  const std::string line =
+      "parameters not at their defaults: /" + node + "/track_filename = \"/nonexistent/racetrack.txt\" (default \"";
+  const std::string rest =
+      "/" + node + "/w_angle = 0.5 (default 0.1), /" + node + "/solver_verbose = false (default true)";
   const std::size_t at = out.find(line);
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_EQ(out.find("parameters not at their defaults", at + 1), std::string::npos) << "said twice: " << out;
@@ -196,14 +196,14 @@ TEST(SimNodeStart, RefusedResetIsRetriedAndGivenUpAfterTen)
     const char* said;
   };
   const Case cases[] = {
-    { 1000, 1, 10, "Giving up after 10 refused resets: the simulator does not take the start pose (" },
-    { 3, -1, 4, "(refusal 3 of 10; the simulator's log says why)" },
+      {1000, 1, 10, "Giving up after 10 refused resets: the simulator does not take the start pose ("},
+      {3, -1, 4, "(refusal 3 of 10; the simulator's log says why)"},
   };
   for (const Case& c : cases)
   {
     gRefusals = c.refusals;
     gResetCalls = 0;
-    EXPECT_EQ(runNode({ "__name:=controller_mpc_refused_test" }, c.status == 1 ? 30.0 : 6.0, err_path), c.status);
+    EXPECT_EQ(runNode({"__name:=controller_mpc_refused_test"}, c.status == 1 ? 30.0 : 6.0, err_path), c.status);
     EXPECT_EQ(gResetCalls, c.calls);
     const std::string err = readFile(err_path);
     EXPECT_NE(err.find(c.said), std::string::npos) << err;

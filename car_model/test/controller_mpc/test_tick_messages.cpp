@@ -50,20 +50,19 @@ void expectPose(const geometry_msgs::Pose& pose, double x, double y, double yaw)
 TEST(TickMessages, CommandThenReferenceThenPredictionEveryTick)
 {
   Published published;
-  const RecordingPublisher cmd_vel_pub{ "cmd_vel", &published };
-  const RecordingPublisher trajectory_pub{ "planned_trajectory", &published };
-  const RecordingPublisher prediction_pub{ "predicted_trajectory", &published };
+  const RecordingPublisher cmd_vel_pub{"cmd_vel", &published};
+  const RecordingPublisher trajectory_pub{"planned_trajectory", &published};
+  const RecordingPublisher prediction_pub{"predicted_trajectory", &published};
 
-  const std::vector<PathPlanner::PoseStamped> track = { { 1.0, 2.0, 0.5, 2.0, 0.01 },
-                                                        { 1.5, 2.5, -3.0, 2.0, 0.02 } };
+  const std::vector<PathPlanner::PoseStamped> track = {{1.0, 2.0, 0.5, 2.0, 0.01}, {1.5, 2.5, -3.0, 2.0, 0.02}};
   std::vector<MPC::State> prediction(3, MPC::State{});
-  prediction[1] = MPC::State{ -4.0, 5.0, -M_PI / 2.0, 1.0, 0.2, 0.3 };
+  prediction[1] = MPC::State{-4.0, 5.0, -M_PI / 2.0, 1.0, 0.2, 0.3};
 
   SimControl::publishTick(cmd_vel_pub, trajectory_pub, prediction_pub, 0.25, -1.5, track, prediction);
   SimControl::publishTick(cmd_vel_pub, trajectory_pub, prediction_pub, 0.0, 0.0, track, std::vector<MPC::State>{});
 
-  const std::vector<std::string> order = { "cmd_vel", "planned_trajectory", "predicted_trajectory",
-                                           "cmd_vel", "planned_trajectory", "predicted_trajectory" };
+  const std::vector<std::string> order = {"cmd_vel", "planned_trajectory", "predicted_trajectory",
+                                          "cmd_vel", "planned_trajectory", "predicted_trajectory"};
   EXPECT_EQ(published.topics, order);
 
   // linear.x carries the acceleration, angular.z the steering angle.

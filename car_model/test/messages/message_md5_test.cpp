@@ -5,9 +5,11 @@
 #include <car_model/car_state.h>
 #include <car_model/simulator_reset.h>
 
-namespace {
+namespace
+{
 
-TEST(CarModelMessages, CarStateTypeAndSum) {
+TEST(CarModelMessages, CarStateTypeAndSum)
+{
   using ros::message_traits::DataType;
   using ros::message_traits::Definition;
   using ros::message_traits::MD5Sum;
@@ -20,7 +22,8 @@ TEST(CarModelMessages, CarStateTypeAndSum) {
   EXPECT_EQ(ros::serialization::serializationLength(s), 6u * 8u);
 }
 
-TEST(CarModelMessages, SimulatorResetTypeAndSums) {
+TEST(CarModelMessages, SimulatorResetTypeAndSums)
+{
   using car_model::simulator_reset;
   const char* sum = "b71344c0ba01936756dc45bcd89ef437";
   EXPECT_STREQ(ros::service_traits::md5sum<simulator_reset>(), sum);
@@ -29,8 +32,7 @@ TEST(CarModelMessages, SimulatorResetTypeAndSums) {
   EXPECT_STREQ(ros::service_traits::datatype<simulator_reset>(), "car_model/simulator_reset");
   EXPECT_EQ(std::string(ros::message_traits::Definition<simulator_reset::Request>::value()),
             "float64 x\nfloat64 y\nfloat64 yaw\n");
-  EXPECT_EQ(std::string(ros::message_traits::Definition<simulator_reset::Response>::value()),
-            "\n");
+  EXPECT_EQ(std::string(ros::message_traits::Definition<simulator_reset::Response>::value()), "\n");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <qp_layer/controller_common.h>
 
-
 #include "mpc_test_support.h"
 
 namespace
@@ -21,7 +20,6 @@ TEST(MpcSlipAngle, Conversions)
   EXPECT_NEAR(MPC::get_beta_from_steer({0.19, 0.13}, 0.3), 0.12501251717247266, 1e-15);
   EXPECT_NEAR(MPC::get_steer_from_beta(equal, MPC::get_beta_from_steer(equal, -0.4)), -0.4, 1e-15);
 }
-
 
 // With Nc = 1 every model step uses the single (beta, a) pair, and each
 // control has one change row, taken against the measured values.
@@ -46,8 +44,8 @@ TEST(MpcQpLayout, SingleControlPairServesEveryStep)
   EXPECT_EQ(controller.qp_.m_, 4 * N + 4);
   const int beta_rate_row = controller.control_derivative_row_idx(0, 0);
   const double beta0 = MPC::get_beta_from_steer(controller.model_, 0.1);
-  const double max_delta_beta = MPC::get_beta_from_steer(controller.model_, M_PI / 6.0) / (M_PI / 6.0) *
-                                (M_PI / 3.0) * 0.01;
+  const double max_delta_beta =
+      MPC::get_beta_from_steer(controller.model_, M_PI / 6.0) / (M_PI / 6.0) * (M_PI / 3.0) * 0.01;
   EXPECT_NEAR(controller.qp_.l_[beta_rate_row], beta0 - max_delta_beta, 1e-15);
   EXPECT_NEAR(controller.qp_.u_[beta_rate_row + 1], 0.5 + 10.0 * 0.01, 1e-15);
 }
@@ -87,10 +85,7 @@ TEST(MpcCost, ControlWeightsAreCrossedAndHeadingsUnwrapped)
 class MpcSimulator : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    MpcTest::configure(&controller_);
-  }
+  void SetUp() override { MpcTest::configure(&controller_); }
 
   MPC::ControlOutput solve(const MPC::State& state, const std::vector<PathPlanner::PoseStamped>& ref)
   {

@@ -42,8 +42,14 @@ struct MpcFamily
   {
     return {state, state, std::move(reference)};
   }
-  static Scenario onThePath() { return same({0.0, 0.0, 0.0, 2.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.0, 2.0)); }
-  static Scenario offThePath() { return same({0.0, -0.3, 0.0, 1.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.3, 2.0)); }
+  static Scenario onThePath()
+  {
+    return same({0.0, 0.0, 0.0, 2.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.0, 2.0));
+  }
+  static Scenario offThePath()
+  {
+    return same({0.0, -0.3, 0.0, 1.0, 0.0, 0.0}, straightReference(39, 0.0, 0.0, 0.3, 2.0));
+  }
   static Scenario measured()
   {
     return same({3.0, -1.0, 0.7, 1.2, 0.1, 0.4}, straightReference(39, 3.0, -0.9, 0.8, 2.0));
@@ -51,12 +57,16 @@ struct MpcFamily
   static Scenario shortInput() { return same(MPC::State{}, straightReference(38, 0.0, 0.0, 0.0, 2.0)); }
   // A not-a-number fed back as the measured steering angle and acceleration
   // (as the simulator node does after a failed solve).
-  static Scenario nonFiniteInput() { return same({0.0, 0.0, 0.0, 2.0, NAN, NAN}, straightReference(39, 0.0, 0.0, 0.0, 2.0)); }
+  static Scenario nonFiniteInput()
+  {
+    return same({0.0, 0.0, 0.0, 2.0, NAN, NAN}, straightReference(39, 0.0, 0.0, 0.0, 2.0));
+  }
   // Standing car, heading 0, zero linearisation point (sin terms 0).
   static Scenario zeroCoefficients(int N) { return same(State{}, straightReference(N - 1, 0.0, 0.0, 0.0, 0.0)); }
   static Scenario arbitraryNumbers(int N)
   {
-    return {{1.0, -2.0, 2.0, 1.5, 0.3, 0.5}, {1.1, -2.0, 1.9, 1.6, -0.2, 0.0},
+    return {{1.0, -2.0, 2.0, 1.5, 0.3, 0.5},
+            {1.1, -2.0, 1.9, 1.6, -0.2, 0.0},
             straightReference(N - 1, 1.0, -2.0, 2.1, 2.0)};
   }
 

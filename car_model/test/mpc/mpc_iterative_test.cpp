@@ -15,10 +15,7 @@ using MpcTest::straightReference;
 class MpcIterative : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    MpcTest::configure(&controller_);
-  }
+  void SetUp() override { MpcTest::configure(&controller_); }
 
   int run(const MPC::State& state, const std::vector<PathPlanner::PoseStamped>& ref, int iterations)
   {

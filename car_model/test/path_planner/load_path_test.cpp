@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace PathPlanner
 {
@@ -14,7 +14,8 @@ namespace
 {
 std::string scratchPath(const std::string& name)
 {
-  static const std::string folder = [] {
+  static const std::string folder = []
+  {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp ? tmp : "/tmp") + "/car_planner_test_XXXXXX";
     EXPECT_NE(nullptr, mkdtemp(&pattern[0]));
@@ -151,12 +152,9 @@ TEST(CarLoadPath, ATrackWhoseSplineIsNotFiniteIsRefused)
     bool loads;
   };
   const Case cases[] = {
-      {"last point 1e308", "1e308,1e308\n", 1.0, false},
-      {"scaled by 1e160", "3,1\n", 1e160, false},
-      {"scaled by 1e100", "3,1\n", 1e100, true},
-      {"scaled by 1e6", "3,1\n", 1e6, true},
-      {"the usual scale", "3,1\n", 0.0025, true},
-      {"scaled past the largest double", "3,1\n", 1e308, false},
+      {"last point 1e308", "1e308,1e308\n", 1.0, false}, {"scaled by 1e160", "3,1\n", 1e160, false},
+      {"scaled by 1e100", "3,1\n", 1e100, true},         {"scaled by 1e6", "3,1\n", 1e6, true},
+      {"the usual scale", "3,1\n", 0.0025, true},        {"scaled past the largest double", "3,1\n", 1e308, false},
   };
   for (const Case& c : cases)
   {

@@ -58,10 +58,7 @@ public:
   }
 
 private:
-  static Wide eval(const LocalCubic& p, Wide s)
-  {
-    return ((static_cast<Wide>(p.c3) * s + p.c2) * s + p.c1) * s + p.c0;
-  }
+  static Wide eval(const LocalCubic& p, Wide s) { return ((static_cast<Wide>(p.c3) * s + p.c2) * s + p.c1) * s + p.c0; }
   std::vector<LocalCubic> x_, y_;
 };
 

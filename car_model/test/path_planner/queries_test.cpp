@@ -132,9 +132,9 @@ TEST(CarNearestPoint, RecoversPointsOnTheSelfCheckTrack)
 TEST(CarFastQueries, NearestPointEqualsTheFullSearchExactly)
 {
   const std::vector<std::vector<geometry_msgs::Point>> tracks{
-      selfCheckTrack().waypoints_, sample_tracks::randomWalk(200, 8), sample_tracks::wavyLoop(200, 20.0),
-      sample_tracks::randomWalk(520, 5),  // eleven levels of boxes
-      sample_tracks::straightLine(4), std::vector<geometry_msgs::Point>(5, sample_tracks::point(2, 2))};
+      selfCheckTrack().waypoints_,        sample_tracks::randomWalk(200, 8),
+      sample_tracks::wavyLoop(200, 20.0), sample_tracks::randomWalk(520, 5),  // eleven levels of boxes
+      sample_tracks::straightLine(4),     std::vector<geometry_msgs::Point>(5, sample_tracks::point(2, 2))};
   for (std::size_t k = 0; k < tracks.size(); ++k)
   {
     const Planner fast = plannerThrough(tracks[k], QueryMethod::Fast);
@@ -185,8 +185,8 @@ TEST(CarFastQueries, AgreeWithTheReferenceOnTheSelfCheckTrackAndARandomWalk)
         std::swap(a, b);
       worst_length = std::max(worst_length, std::abs(fast.lengthOfSpline(a, b) - literal.lengthOfSpline(a, b)));
       const double d = 1.1 * unit(rng) * literal.lengthOfSpline(a, fast.spline_max_t_);
-      worst_t = std::max(worst_t, std::abs(fast.pointWithFixedDistance(a, d, 1e-8) -
-                                           literal.pointWithFixedDistance(a, d, 1e-8)));
+      worst_t = std::max(
+          worst_t, std::abs(fast.pointWithFixedDistance(a, d, 1e-8) - literal.pointWithFixedDistance(a, d, 1e-8)));
     }
     EXPECT_LT(worst_length, 1e-9);
     EXPECT_LE(worst_t, 2e-8);

@@ -109,8 +109,8 @@ TEST(QuinticSolver, RisingRootsAreFoundWhereverTheyLie)
       {fromRoots({0.2, 0.7}), {0.7}},  // f(0) > 0: the whole-range search finds none
       {fromRoots({0.15, 0.45, 0.85}), {0.85, 0.15}},
       {fromRoots({0.1, 0.3, 0.5, 0.9}), {0.9, 0.3}},  // f(0) > 0 and f(1) > 0
-      {fromRoots({0.25, 0.2501, 1.5}), {0.25}},         // two close roots, one rising
-      {{-1, 1, 0, 0, 0, 0}, {1.0}},                     // a rise that ends exactly at r
+      {fromRoots({0.25, 0.2501, 1.5}), {0.25}},       // two close roots, one rising
+      {{-1, 1, 0, 0, 0, 0}, {1.0}},                   // a rise that ends exactly at r
       {{1, 1, 0, 0, 0, 0}, {}},
   };
   for (const Case& c : cases)

@@ -88,15 +88,15 @@ protected:
 
 // The report of a successful run, line by line, in order; the numbers vary.
 const char* const kSuccessReport[] = {
-  R"(\[INFO\] Testing planner\.\.\.)",
-  R"(\[INFO\] Writing test data to __test_path_data\.txt)",
-  R"(PathPlanner Tests begin\.)",
-  R"(\[OK\] Spline length, [0-9]+\.[0-9]{6} msec/call\.)",
-  R"(\[OK\] Spline point, max error = [0-9]+\.[0-9]{6}, [0-9]+\.[0-9]{6} msec/call\.)",
-  R"(\[OK\] Point with distance, max error = [0-9]+\.[0-9]{6}, [0-9]+\.[0-9]{6} msec/call\.)",
-  R"(\[PASS\] Planner)",
-  R"(\[INFO\] Testing QP\.\.\.)",
-  R"(\[PASS\] QP)",
+    R"(\[INFO\] Testing planner\.\.\.)",
+    R"(\[INFO\] Writing test data to __test_path_data\.txt)",
+    R"(PathPlanner Tests begin\.)",
+    R"(\[OK\] Spline length, [0-9]+\.[0-9]{6} msec/call\.)",
+    R"(\[OK\] Spline point, max error = [0-9]+\.[0-9]{6}, [0-9]+\.[0-9]{6} msec/call\.)",
+    R"(\[OK\] Point with distance, max error = [0-9]+\.[0-9]{6}, [0-9]+\.[0-9]{6} msec/call\.)",
+    R"(\[PASS\] Planner)",
+    R"(\[INFO\] Testing QP\.\.\.)",
+    R"(\[PASS\] QP)",
 };
 
 void expectSuccessReport(const RunResult& run)
@@ -152,7 +152,9 @@ TEST_F(SelfcheckProgram, UncreatableDataFileFailsWithTestError)
   EXPECT_EQ(run.stderr_lines[2].rfind("!!![TEST ERROR]!!! Cannot create test data file __test_path_data.txt", 0), 0u)
       << run.stderr_lines[2];
 
-  struct stat info {};
+  struct stat info
+  {
+  };
   ASSERT_EQ(stat(dataPath().c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }

@@ -36,16 +36,16 @@ struct TracePoint
 
 struct Figures
 {
-  double duration_s = 0.0;     // simulated time of the run
+  double duration_s = 0.0;  // simulated time of the run
   int controller_ticks = 0;
   double track_length_m = 0.0;
   double rms_distance_m = 0.0;  // over the trace
   double max_distance_m = 0.0;
-  double share_driven = 0.0;    // of the track's length, driven within on_track_distance_m (coveredShare)
+  double share_driven = 0.0;  // of the track's length, driven within on_track_distance_m (coveredShare)
   double on_track_distance_m = 0.5;
-  bool goal_reached = false;    // the controller ended the run at its goal
+  bool goal_reached = false;  // the controller ended the run at its goal
   double goal_time_s = 0.0;
-  int non_finite_commands = 0;  // commands sent toward the car that were not finite
+  int non_finite_commands = 0;        // commands sent toward the car that were not finite
   double controller_median_us = 0.0;  // wall-clock time of a tick's step (not deterministic)
   double controller_max_us = 0.0;
 };
@@ -69,7 +69,7 @@ struct CarSide
 // Settings every run takes.
 struct RunLimits
 {
-  double max_time_s = 120.0;       // simulated
+  double max_time_s = 120.0;        // simulated
   double controller_start_s = 0.5;  // the controller node's start-up pause
   double on_track_distance_m = 0.5;
   // Standard output goes to /dev/null during the run, and the on-vehicle

@@ -10,11 +10,9 @@ ControlDeliver::ControlDeliver(ros::NodeHandle& nh, const control_deliver::Relay
   diagnostics_.add("commands", [this](node_support::DiagnosticStatus& s) { reportCommands(s); });
   steering_pub_ = nh.advertise<std_msgs::Float64>("/vehicle/steering_control", 10);
   motor_speed_pub_ = nh.advertise<std_msgs::Float64>("/vehicle/motor_speed_control", 10);
-  desired_status_sub_ =
-      nh.subscribe("/desired_status", 10, &ControlDeliver::desiredStatusCallback, this);
+  desired_status_sub_ = nh.subscribe("/desired_status", 10, &ControlDeliver::desiredStatusCallback, this);
   if (config.command_timeout_s > 0.0)
-    watchdog_ = nh.createTimer(ros::Duration(config.watchdog_period_s),
-                               &ControlDeliver::watchdogCallback, this);
+    watchdog_ = nh.createTimer(ros::Duration(config.watchdog_period_s), &ControlDeliver::watchdogCallback, this);
 }
 
 ControlDeliver::~ControlDeliver()
@@ -43,8 +41,7 @@ void ControlDeliver::publish(const RelayRecord& rec)
     diagnostics_.tick();
   if (rec.stop_ended)
   {
-    ROS_INFO("Control Deliver: desired status back after %.3f s without one, relaying again",
-             rec.silent_s);
+    ROS_INFO("Control Deliver: desired status back after %.3f s without one, relaying again", rec.silent_s);
     diagnostics_.publishNow();
   }
   switch (rec.kind)
@@ -52,20 +49,23 @@ void ControlDeliver::publish(const RelayRecord& rec)
     case RelayRecord::Kind::Relayed:
       publishSpeed(rec.speed);
       publishSteering(rec.steer_rad);
-      ROS_INFO("Control Deliver: Received desired status - Speed: %.3f m/s, Steering: %.3f deg "
-               "(converted to %.3f rad)",
-               rec.speed, rec.steer_deg, rec.steer_rad);
+      ROS_INFO(
+          "Control Deliver: Received desired status - Speed: %.3f m/s, Steering: %.3f deg "
+          "(converted to %.3f rad)",
+          rec.speed, rec.steer_deg, rec.steer_rad);
       break;
     case RelayRecord::Kind::Dropped:
-      ROS_WARN("Control Deliver: dropped desired status with a non-finite value - Speed: %.3f m/s, "
-               "Steering: %.3f deg",
-               rec.speed, rec.steer_deg);
+      ROS_WARN(
+          "Control Deliver: dropped desired status with a non-finite value - Speed: %.3f m/s, "
+          "Steering: %.3f deg",
+          rec.speed, rec.steer_deg);
       break;
     case RelayRecord::Kind::Stopped:
       if (rec.stop_began)
-        ROS_WARN("Control Deliver: no desired status for %.3f s (command_timeout %.3f s), "
-                 "commanding speed 0 until commands are back",
-                 rec.silent_s, tick_.config().command_timeout_s);
+        ROS_WARN(
+            "Control Deliver: no desired status for %.3f s (command_timeout %.3f s), "
+            "commanding speed 0 until commands are back",
+            rec.silent_s, tick_.config().command_timeout_s);
       publishSpeed(0.0);
       if (rec.stop_began)
         diagnostics_.publishNow();
@@ -96,8 +96,7 @@ void ControlDeliver::reportCommands(node_support::DiagnosticStatus& s)
   s.summary(s.OK, "relaying");
   s.add("commands relayed", c.relayed);
   s.add("desired statuses dropped (not finite)", c.dropped);
-  node_support::reportInputAge(s, "/desired_status", tick_.silentFor(clock_.nowSeconds()),
-                               config.input_stale_s);
+  node_support::reportInputAge(s, "/desired_status", tick_.silentFor(clock_.nowSeconds()), config.input_stale_s);
   node_support::reportSafetyStop(s, "safety stop", config.command_timeout_s > 0.0, tick_.stopped());
   s.add("command_timeout (s)", config.command_timeout_s);
   s.add("safety stops", c.stops);

@@ -64,8 +64,8 @@ bool RelayTick::convertPending()
   record_.speed = pending_speed_;
   record_.steer_deg = pending_steer_deg_;
   record_.steer_rad = degreesToRadians(pending_steer_deg_);
-  const bool usable = std::isfinite(record_.speed) && std::isfinite(record_.steer_deg) &&
-                      std::isfinite(record_.steer_rad);
+  const bool usable =
+      std::isfinite(record_.speed) && std::isfinite(record_.steer_deg) && std::isfinite(record_.steer_rad);
   record_.kind = usable ? RelayRecord::Kind::Relayed : RelayRecord::Kind::Dropped;
   return usable;
 }

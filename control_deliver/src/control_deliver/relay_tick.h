@@ -17,7 +17,7 @@ namespace control_deliver
 {
 struct RelayConfig
 {
-  double command_timeout_s = 0.0;  // 0: no safety stop
+  double command_timeout_s = 0.0;   // 0: no safety stop
   double watchdog_period_s = 0.02;  // how often the node steps without input
   // Diagnostics only: a relay without a command for this long reports stale
   // input; commands should come at about this rate (the controller's).
@@ -55,7 +55,7 @@ struct RelayRecord
 struct RelayCounters
 {
   long relayed = 0;
-  long dropped = 0;       // desired statuses that were not usable
+  long dropped = 0;        // desired statuses that were not usable
   long stop_commands = 0;  // speed-0 commands of the safety stop
   long stops = 0;          // times the safety stop began
 };

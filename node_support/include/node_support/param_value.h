@@ -30,8 +30,10 @@ struct DoubleRange
   static DoubleRange between(double lo, double hi) { return DoubleRange{lo, hi, true}; }
   static DoubleRange atLeast(double lo) { return DoubleRange{lo, std::numeric_limits<double>::max(), true}; }
   static DoubleRange positive() { return DoubleRange{0.0, std::numeric_limits<double>::max(), false}; }
-  static DoubleRange nonZero() { return DoubleRange{-std::numeric_limits<double>::max(),
-                                                    std::numeric_limits<double>::max(), false}; }
+  static DoubleRange nonZero()
+  {
+    return DoubleRange{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), false};
+  }
 };
 
 // Inclusive bounds of an int parameter.
@@ -75,10 +77,22 @@ inline std::string exactNumber(double v)
   return text;
 }
 
-inline std::string formatValue(double v) { return exactNumber(v); }
-inline std::string formatValue(int v) { return std::to_string(v); }
-inline std::string formatValue(bool v) { return v ? "true" : "false"; }
-inline std::string formatValue(const std::string& v) { return "\"" + v + "\""; }
+inline std::string formatValue(double v)
+{
+  return exactNumber(v);
+}
+inline std::string formatValue(int v)
+{
+  return std::to_string(v);
+}
+inline std::string formatValue(bool v)
+{
+  return v ? "true" : "false";
+}
+inline std::string formatValue(const std::string& v)
+{
+  return "\"" + v + "\"";
+}
 
 // What a parameter value is, for messages: "the string \"abc\"", "the
 // number 1.5", "the bool true", "a list".

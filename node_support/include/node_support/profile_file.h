@@ -30,7 +30,8 @@ bool apply(const Entries& entries, VisitAll&& visit_all, std::string* error)
 {
   std::set<std::string> known;
   std::string refused;
-  auto check_one = [&](const char* name, auto* field, const auto&... check) {
+  auto check_one = [&](const char* name, auto* field, const auto&... check)
+  {
     known.insert(name);
     const auto it = entries.find(name);
     if (it == entries.end() || !refused.empty())
@@ -49,11 +50,13 @@ bool apply(const Entries& entries, VisitAll&& visit_all, std::string* error)
     *error = refused;
     return false;
   }
-  visit_all([&](const char* name, auto* field, const auto&... check) {
-    const auto it = entries.find(name);
-    if (it != entries.end())
-      node_support::convertParam(it->second, check..., field);
-  });
+  visit_all(
+      [&](const char* name, auto* field, const auto&... check)
+      {
+        const auto it = entries.find(name);
+        if (it != entries.end())
+          node_support::convertParam(it->second, check..., field);
+      });
   return true;
 }
 }  // namespace ProfileFile

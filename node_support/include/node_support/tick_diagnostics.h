@@ -41,8 +41,7 @@ public:
   {
     updater_.setHardwareID(hardware_id);
     updater_.add(rate_);
-    timer_ = nh.createTimer(ros::Duration(updater_.getPeriod()),
-                            [this](const ros::TimerEvent&) { updater_.update(); });
+    timer_ = nh.createTimer(ros::Duration(updater_.getPeriod()), [this](const ros::TimerEvent&) { updater_.update(); });
   }
   TickDiagnostics(const TickDiagnostics&) = delete;
   TickDiagnostics& operator=(const TickDiagnostics&) = delete;
@@ -66,8 +65,7 @@ private:
 
 // The age of an input (s since it last arrived; infinite: never) as a value,
 // and a warning on the status when it is older than stale_after_s.
-inline void reportInputAge(DiagnosticStatus& s, const std::string& input, double age_s,
-                           double stale_after_s)
+inline void reportInputAge(DiagnosticStatus& s, const std::string& input, double age_s, double stale_after_s)
 {
   s.add(input + " age (s)", age_s);
   if (!(age_s <= stale_after_s))
@@ -76,8 +74,7 @@ inline void reportInputAge(DiagnosticStatus& s, const std::string& input, double
 
 // A safety stop as a value, and a warning while it holds the car.
 //   enabled: the stop is switched on; active: it commands speed 0 now
-inline void reportSafetyStop(DiagnosticStatus& s, const std::string& stop, bool enabled,
-                             bool active)
+inline void reportSafetyStop(DiagnosticStatus& s, const std::string& stop, bool enabled, bool active)
 {
   s.add(stop, !enabled ? "off" : active ? "STOPPED (speed 0)" : "armed");
   if (active)

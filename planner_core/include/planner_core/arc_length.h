@@ -26,7 +26,8 @@ double pieceArcLength(const CubicPiece& px, const CubicPiece& py, double start, 
 
 // The reference sum: integrates every piece from (int)a to (int)b afresh.
 // NaN when a or b is NaN; 0 for a spline without pieces.
-double lengthOfSplineLiteral(const NaturalCubicSpline& spline_x, const NaturalCubicSpline& spline_y, double a, double b);
+double lengthOfSplineLiteral(const NaturalCubicSpline& spline_x, const NaturalCubicSpline& spline_y, double a,
+                             double b);
 
 // Per-piece lengths summed once: cumulative(i) = L(0, i) over whole pieces.
 // A query then integrates at most the two partial end pieces; it makes the

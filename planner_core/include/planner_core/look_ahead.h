@@ -66,6 +66,5 @@ double bisectToArcLength(const ArcLengthTarget& target, double l, double r, doub
 
 // The look-ahead without a wrap: t itself when d < eps, otherwise the
 // bisection over [t, spline_max_t] from origin t.
-double pointWithFixedDistanceNoWrap(const SplineQueries& queries, double spline_max_t, double t, double d,
-                                    double eps);
+double pointWithFixedDistanceNoWrap(const SplineQueries& queries, double spline_max_t, double t, double d, double eps);
 }  // namespace PathPlanner

@@ -14,8 +14,8 @@ double randomFloat();
 struct SelfCheckSubject
 {
   double spline_max_t = 0.0;
-  std::function<double(double)> x;                                     // X(t)
-  std::function<double(double)> y;                                     // Y(t)
+  std::function<double(double)> x;                                    // X(t)
+  std::function<double(double)> y;                                    // Y(t)
   std::function<double(double, double)> length;                       // lengthOfSpline(a, b)
   std::function<double(double, double, double)> nearest;              // nearestPointOnSpline(x, y, eps)
   std::function<double(double, double, double)> point_with_distance;  // pointWithFixedDistance(t, d, eps)

@@ -30,10 +30,10 @@ enum class TrackFault
 struct TrackLoadReport
 {
   TrackFault fault = TrackFault::None;
-  int error_number = 0;       // errno of CannotOpen and ReadError
-  std::size_t pairs = 0;      // pairs read (before the reading ended)
-  bool zero_length = false;   // at least one pair, all at one point: the track has no length
-  geometry_msgs::Point first; // the first pair read (scaled), for messages
+  int error_number = 0;        // errno of CannotOpen and ReadError
+  std::size_t pairs = 0;       // pairs read (before the reading ended)
+  bool zero_length = false;    // at least one pair, all at one point: the track has no length
+  geometry_msgs::Point first;  // the first pair read (scaled), for messages
 };
 
 // Reads the whole file once (readWholeTrackFile), then its pairs with the

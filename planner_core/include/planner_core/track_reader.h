@@ -12,11 +12,11 @@ namespace PathPlanner
 // How far a track file was read.
 enum class TrackReadStatus
 {
-  Complete,         // every number was read, up to the end of the file
-  NotANumber,       // text, a misplaced separator or a non-finite value stood where a number belongs
-  ScaledOverflow,   // a finite pair whose scaled values are not finite
-  IncompletePair,   // the file ended after an x without its y
-  ReadError         // the file could not be read (a folder, an I/O error)
+  Complete,        // every number was read, up to the end of the file
+  NotANumber,      // text, a misplaced separator or a non-finite value stood where a number belongs
+  ScaledOverflow,  // a finite pair whose scaled values are not finite
+  IncompletePair,  // the file ended after an x without its y
+  ReadError        // the file could not be read (a folder, an I/O error)
 };
 
 struct TrackReadResult

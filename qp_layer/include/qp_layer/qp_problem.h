@@ -21,33 +21,39 @@
 #include <utility>
 #include <vector>
 
-namespace qp_layer {
+namespace qp_layer
+{
 
 // The solver settings a user may choose; everything else stays at the
 // solver's defaults.
-struct SolverSettings {
-  bool verbose;     // banner, iteration log and summary on standard output
-  int max_iter;     // iterations per solve
-  double eps_abs;   // absolute and relative tolerances of the termination test
+struct SolverSettings
+{
+  bool verbose;    // banner, iteration log and summary on standard output
+  int max_iter;    // iterations per solve
+  double eps_abs;  // absolute and relative tolerances of the termination test
   double eps_rel;
   bool warm_start;  // each solve starts from the previous solution
 };
 
 // The solver's own defaults (what a problem uses unless told otherwise).
-inline SolverSettings defaultSolverSettings() {
+inline SolverSettings defaultSolverSettings()
+{
   OSQPSettings s;
   osqp_set_default_settings(&s);
-  return {s.verbose != 0, static_cast<int>(s.max_iter), static_cast<double>(s.eps_abs),
-          static_cast<double>(s.eps_rel), s.warm_start != 0};
+  return {s.verbose != 0, static_cast<int>(s.max_iter), static_cast<double>(s.eps_abs), static_cast<double>(s.eps_rel),
+          s.warm_start != 0};
 }
 
 template <typename T>
-class QPProblem {
- public:
+class QPProblem
+{
+public:
   QPProblem() = default;
 
-  ~QPProblem() {
-    if (osqp_workspace_ != nullptr) osqp_cleanup(osqp_workspace_);
+  ~QPProblem()
+  {
+    if (osqp_workspace_ != nullptr)
+      osqp_cleanup(osqp_workspace_);
     std::free(osqp_settings_);
     std::free(osqp_data_);
   }
@@ -62,9 +68,13 @@ class QPProblem {
         u_(other.u_),
         P_(other.P_),
         q_(other.q_),
-        settings_(other.settings_) {}
-  QPProblem& operator=(const QPProblem& other) {
-    if (this != &other) {
+        settings_(other.settings_)
+  {
+  }
+  QPProblem& operator=(const QPProblem& other)
+  {
+    if (this != &other)
+    {
       QPProblem copy(other);
       swap(copy);
     }
@@ -73,7 +83,8 @@ class QPProblem {
 
   // n variables, m constraint rows; empties both matrices and zeroes the
   // bounds and the linear cost. The workspace (if set up) is kept.
-  void initialize(int n, int m) {
+  void initialize(int n, int m)
+  {
     n_ = n;
     m_ = m;
     A_.initialize(m, n);
@@ -84,9 +95,11 @@ class QPProblem {
   }
 
   // Settings for this problem's solver; taken into a set-up workspace at once.
-  void setSolverSettings(const SolverSettings& settings) {
+  void setSolverSettings(const SolverSettings& settings)
+  {
     settings_ = settings;
-    if (osqp_workspace_ != nullptr) applyToWorkspace();
+    if (osqp_workspace_ != nullptr)
+      applyToWorkspace();
   }
   const SolverSettings& solverSettings() const { return settings_; }
 
@@ -96,16 +109,22 @@ class QPProblem {
   // returned record (x: n_ values) belongs to the workspace and is valid
   // until the next solve or destruction. Null if the setup failed; the next
   // solve tries the setup again.
-  OSQPSolution* solve(int* error_code) {
+  OSQPSolution* solve(int* error_code)
+  {
     int local_code = 0;
-    if (error_code == nullptr) error_code = &local_code;
-    if (osqp_workspace_ == nullptr) {
+    if (error_code == nullptr)
+      error_code = &local_code;
+    if (osqp_workspace_ == nullptr)
+    {
       const c_int code = setUp();
-      if (code != 0 || osqp_workspace_ == nullptr) {
+      if (code != 0 || osqp_workspace_ == nullptr)
+      {
         *error_code = code != 0 ? static_cast<int>(code) : static_cast<int>(OSQP_WORKSPACE_NOT_INIT_ERROR);
         return nullptr;
       }
-    } else {
+    }
+    else
+    {
       pushNewValues();
     }
     *error_code = static_cast<int>(osqp_solve(osqp_workspace_));
@@ -123,13 +142,17 @@ class QPProblem {
   SparseMatrix<T> P_;
   std::vector<T> q_;
 
- private:
+private:
   // First solve: settings and data records, default settings, setup (which
   // copies the data). A failed setup leaves no workspace behind.
-  c_int setUp() {
-    if (osqp_settings_ == nullptr) osqp_settings_ = static_cast<OSQPSettings*>(std::calloc(1, sizeof(OSQPSettings)));
-    if (osqp_data_ == nullptr) osqp_data_ = static_cast<OSQPData*>(std::calloc(1, sizeof(OSQPData)));
-    if (osqp_settings_ == nullptr || osqp_data_ == nullptr) return OSQP_MEM_ALLOC_ERROR;
+  c_int setUp()
+  {
+    if (osqp_settings_ == nullptr)
+      osqp_settings_ = static_cast<OSQPSettings*>(std::calloc(1, sizeof(OSQPSettings)));
+    if (osqp_data_ == nullptr)
+      osqp_data_ = static_cast<OSQPData*>(std::calloc(1, sizeof(OSQPData)));
+    if (osqp_settings_ == nullptr || osqp_data_ == nullptr)
+      return OSQP_MEM_ALLOC_ERROR;
     osqp_data_->n = n_;
     osqp_data_->m = m_;
     osqp_data_->A = A_.toOSQPCSC();
@@ -144,7 +167,8 @@ class QPProblem {
     osqp_settings_->eps_rel = settings_.eps_rel;
     osqp_settings_->warm_start = settings_.warm_start ? 1 : 0;
     const c_int code = osqp_setup(&osqp_workspace_, osqp_data_, osqp_settings_);
-    if (code != 0 && osqp_workspace_ != nullptr) {
+    if (code != 0 && osqp_workspace_ != nullptr)
+    {
       osqp_cleanup(osqp_workspace_);
       osqp_workspace_ = nullptr;
     }
@@ -152,7 +176,8 @@ class QPProblem {
   }
 
   // Later solves: values only, in compressed-column order.
-  void pushNewValues() {
+  void pushNewValues()
+  {
     const csc* A = A_.toOSQPCSC();
     osqp_update_A(osqp_workspace_, A->x, nullptr, A->nzmax);
     osqp_update_bounds(osqp_workspace_, l_.data(), u_.data());
@@ -161,7 +186,8 @@ class QPProblem {
     osqp_update_lin_cost(osqp_workspace_, q_.data());
   }
 
-  void applyToWorkspace() {
+  void applyToWorkspace()
+  {
     osqp_update_verbose(osqp_workspace_, settings_.verbose ? 1 : 0);
     osqp_update_max_iter(osqp_workspace_, settings_.max_iter);
     osqp_update_eps_abs(osqp_workspace_, settings_.eps_abs);
@@ -171,7 +197,8 @@ class QPProblem {
 
   SolverSettings settings_ = defaultSolverSettings();
 
-  void swap(QPProblem& other) {
+  void swap(QPProblem& other)
+  {
     std::swap(osqp_workspace_, other.osqp_workspace_);
     std::swap(osqp_settings_, other.osqp_settings_);
     std::swap(osqp_data_, other.osqp_data_);
@@ -189,13 +216,15 @@ class QPProblem {
 }  // namespace qp_layer
 
 // Both controller families use the one implementation under their own names.
-namespace NMPC {
+namespace NMPC
+{
 using qp_layer::QPProblem;
 using qp_layer::SparseMatrix;
 using qp_layer::SparseMatrixElement;
 }  // namespace NMPC
 
-namespace MPC {
+namespace MPC
+{
 using qp_layer::QPProblem;
 using qp_layer::SparseMatrix;
 using qp_layer::SparseMatrixElement;

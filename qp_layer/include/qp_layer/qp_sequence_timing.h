@@ -15,9 +15,11 @@
 #include <ctime>
 #include <vector>
 
-namespace qp_layer {
+namespace qp_layer
+{
 
-struct QpSequenceTimes {
+struct QpSequenceTimes
+{
   std::vector<double> wall_us, cpu_us;  // per solve after the setup
   double setup_us = 0.0;                // first solves, summed over the runs
   long iterations = 0;                  // summed over the timed solves
@@ -26,37 +28,50 @@ struct QpSequenceTimes {
   bool runs_identical = true;  // every run gave the same iteration counts
 };
 
-inline double threadCpuMicros() {
+inline double threadCpuMicros()
+{
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
 }
 
-inline void countOutcome(const OSQPWorkspace& w, QpSequenceTimes* t) {
+inline void countOutcome(const OSQPWorkspace& w, QpSequenceTimes* t)
+{
   const c_int status = w.info->status_val;
   bool finite = true;
-  for (c_int j = 0; j < w.data->n; ++j) finite = finite && std::isfinite(w.solution->x[j]);
-  if ((status == OSQP_SOLVED || status == OSQP_SOLVED_INACCURATE) && !finite) ++t->non_finite_solved;
-  if (status == OSQP_SOLVED) ++t->solved;
-  else if (status == OSQP_SOLVED_INACCURATE) ++t->inaccurate;
-  else if (status == OSQP_MAX_ITER_REACHED) ++t->max_iter;
+  for (c_int j = 0; j < w.data->n; ++j)
+    finite = finite && std::isfinite(w.solution->x[j]);
+  if ((status == OSQP_SOLVED || status == OSQP_SOLVED_INACCURATE) && !finite)
+    ++t->non_finite_solved;
+  if (status == OSQP_SOLVED)
+    ++t->solved;
+  else if (status == OSQP_SOLVED_INACCURATE)
+    ++t->inaccurate;
+  else if (status == OSQP_MAX_ITER_REACHED)
+    ++t->max_iter;
   else if (status == OSQP_PRIMAL_INFEASIBLE || status == OSQP_PRIMAL_INFEASIBLE_INACCURATE ||
-           status == OSQP_DUAL_INFEASIBLE || status == OSQP_DUAL_INFEASIBLE_INACCURATE) ++t->infeasible;
-  else ++t->other;
+           status == OSQP_DUAL_INFEASIBLE || status == OSQP_DUAL_INFEASIBLE_INACCURATE)
+    ++t->infeasible;
+  else
+    ++t->other;
 }
 
 // Replays `ticks` `runs` times and adds the figures to *times.
-inline void timeQpSequence(const std::vector<QPProblem<double>>& ticks, int runs, QpSequenceTimes* times) {
+inline void timeQpSequence(const std::vector<QPProblem<double>>& ticks, int runs, QpSequenceTimes* times)
+{
   std::vector<long> first_run;
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < runs; ++run)
+  {
     QPProblem<double> qp;
-    if (!ticks.empty()) {
+    if (!ticks.empty())
+    {
       SolverSettings settings = ticks.front().solverSettings();
       settings.verbose = false;
       qp.setSolverSettings(settings);
     }
     std::vector<long> counts;
-    for (std::size_t k = 0; k < ticks.size(); ++k) {
+    for (std::size_t k = 0; k < ticks.size(); ++k)
+    {
       const QPProblem<double>& tick = ticks[k];
       qp.n_ = tick.n_, qp.m_ = tick.m_;
       qp.A_ = tick.A_, qp.l_ = tick.l_, qp.u_ = tick.u_, qp.P_ = tick.P_, qp.q_ = tick.q_;
@@ -66,11 +81,13 @@ inline void timeQpSequence(const std::vector<QPProblem<double>>& ticks, int runs
       const OSQPSolution* solution = qp.solve(&code);
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       const double cpu_us = threadCpuMicros() - cpu_start;
-      if (solution == nullptr || qp.osqp_workspace_ == nullptr) {
+      if (solution == nullptr || qp.osqp_workspace_ == nullptr)
+      {
         ++times->no_solution_record;
         continue;
       }
-      if (k == 0) {
+      if (k == 0)
+      {
         times->setup_us += us;
         continue;
       }
@@ -80,7 +97,8 @@ inline void timeQpSequence(const std::vector<QPProblem<double>>& ticks, int runs
       counts.push_back(qp.osqp_workspace_->info->iter);
       countOutcome(*qp.osqp_workspace_, times);
     }
-    if (run == 0) first_run = counts;
+    if (run == 0)
+      first_run = counts;
     times->runs_identical = times->runs_identical && counts == first_run;
   }
 }

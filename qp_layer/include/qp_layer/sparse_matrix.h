@@ -16,29 +16,35 @@
 #include <type_traits>
 #include <vector>
 
-namespace qp_layer {
+namespace qp_layer
+{
 
 // One non-zero entry: row r, column c (both 0-based), value v.
 template <typename T>
-struct SparseMatrixElement {
+struct SparseMatrixElement
+{
   int r;
   int c;
   T v;
 
   // Column-major order: by column, then by row; equal positions compare equal.
-  bool operator<(const SparseMatrixElement& other) const {
-    if (c != other.c) return c < other.c;
+  bool operator<(const SparseMatrixElement& other) const
+  {
+    if (c != other.c)
+      return c < other.c;
     return r < other.r;
   }
 };
 
 template <typename T>
-class SparseMatrix {
+class SparseMatrix
+{
   static_assert(std::is_same<T, c_float>::value, "the solver takes c_float values");
 
- public:
+public:
   SparseMatrix() = default;
-  ~SparseMatrix() {
+  ~SparseMatrix()
+  {
     elements_.clear();
     freeOSQPCSCInstance();
   }
@@ -50,9 +56,13 @@ class SparseMatrix {
         elements_(other.elements_),
         osqp_csc_data_(other.osqp_csc_data_),
         osqp_csc_row_idx_(other.osqp_csc_row_idx_),
-        osqp_csc_col_start_(other.osqp_csc_col_start_) {}
-  SparseMatrix& operator=(const SparseMatrix& other) {
-    if (this != &other) {
+        osqp_csc_col_start_(other.osqp_csc_col_start_)
+  {
+  }
+  SparseMatrix& operator=(const SparseMatrix& other)
+  {
+    if (this != &other)
+    {
       freeOSQPCSCInstance();
       m_ = other.m_;
       n_ = other.n_;
@@ -66,7 +76,8 @@ class SparseMatrix {
 
   // m rows, n columns, no elements; the compressed copy stays until the
   // next conversion.
-  void initialize(int m, int n) {
+  void initialize(int m, int n)
+  {
     m_ = m;
     n_ = n;
     elements_.clear();
@@ -79,21 +90,25 @@ class SparseMatrix {
   // compressed arrays and returns a new header over them. Elements at the
   // same position stay separate entries (the solver sums them). The header
   // is valid until the next conversion or the destruction of the matrix.
-  csc* toOSQPCSC() {
+  csc* toOSQPCSC()
+  {
     freeOSQPCSCInstance();
     std::sort(elements_.begin(), elements_.end());
     osqp_csc_col_start_.push_back(0);
     std::size_t cursor = 0;
     cursor = skipNegativeColumns(cursor);
-    for (int c = 0; c < n_; ++c) {
-      while (cursor < elements_.size() && elements_[cursor].c == c) {
+    for (int c = 0; c < n_; ++c)
+    {
+      while (cursor < elements_.size() && elements_[cursor].c == c)
+      {
         osqp_csc_data_.push_back(elements_[cursor].v);
         osqp_csc_row_idx_.push_back(elements_[cursor].r);
         ++cursor;
       }
       osqp_csc_col_start_.push_back(static_cast<c_int>(osqp_csc_data_.size()));
     }
-    if (cursor < elements_.size()) reportOutOfRange("column >= n");
+    if (cursor < elements_.size())
+      reportOutOfRange("column >= n");
     osqp_csc_instance = csc_matrix(m_, n_, static_cast<c_int>(osqp_csc_data_.size()), osqp_csc_data_.data(),
                                    osqp_csc_row_idx_.data(), osqp_csc_col_start_.data());
     return osqp_csc_instance;
@@ -102,11 +117,13 @@ class SparseMatrix {
   // Empties the compressed arrays (keeping their capacity) and frees the
   // header, which never owns the arrays: plain free, not the solver's
   // matrix release.
-  void freeOSQPCSCInstance() {
+  void freeOSQPCSCInstance()
+  {
     osqp_csc_data_.clear();
     osqp_csc_row_idx_.clear();
     osqp_csc_col_start_.clear();
-    if (osqp_csc_instance != nullptr) {
+    if (osqp_csc_instance != nullptr)
+    {
       std::free(osqp_csc_instance);
       osqp_csc_instance = nullptr;
     }
@@ -120,16 +137,20 @@ class SparseMatrix {
   std::vector<c_int> osqp_csc_col_start_;
   csc* osqp_csc_instance = nullptr;
 
- private:
+private:
   // Elements with a negative column sort first; they would otherwise hold
   // the cursor before column 0 and empty the whole matrix.
-  std::size_t skipNegativeColumns(std::size_t cursor) const {
-    if (cursor < elements_.size() && elements_[cursor].c < 0) reportOutOfRange("negative column");
-    while (cursor < elements_.size() && elements_[cursor].c < 0) ++cursor;
+  std::size_t skipNegativeColumns(std::size_t cursor) const
+  {
+    if (cursor < elements_.size() && elements_[cursor].c < 0)
+      reportOutOfRange("negative column");
+    while (cursor < elements_.size() && elements_[cursor].c < 0)
+      ++cursor;
     return cursor;
   }
 
-  void reportOutOfRange(const char* what) const {
+  void reportOutOfRange(const char* what) const
+  {
     std::fprintf(stderr, "SparseMatrix::toOSQPCSC: element with %s left out (%d x %d matrix)\n", what, m_, n_);
   }
 };

@@ -53,9 +53,9 @@ class PoseSource
 {
 public:
   explicit PoseSource(ros::NodeHandle& nh)
-    : x_(nh.advertise<std_msgs::Float32>("/the_x", 10))
-    , y_(nh.advertise<std_msgs::Float32>("/the_y", 10))
-    , yaw_(nh.advertise<std_msgs::Float32>("/yaw", 10))
+      : x_(nh.advertise<std_msgs::Float32>("/the_x", 10)),
+        y_(nh.advertise<std_msgs::Float32>("/the_y", 10)),
+        yaw_(nh.advertise<std_msgs::Float32>("/yaw", 10))
   {
   }
   // Every topic has at least `subscribers` subscribers.
@@ -80,10 +80,12 @@ public:
   void driveAlong(float x0, float y0, float x1, float y1, float yaw, double seconds) const
   {
     const ros::WallTime start = ros::WallTime::now();
-    spinFor(seconds, [&] {
-      const double f = std::min(1.0, (ros::WallTime::now() - start).toSec() / seconds);
-      publish(static_cast<float>(x0 + f * (x1 - x0)), static_cast<float>(y0 + f * (y1 - y0)), yaw);
-    });
+    spinFor(seconds,
+            [&]
+            {
+              const double f = std::min(1.0, (ros::WallTime::now() - start).toSec() / seconds);
+              publish(static_cast<float>(x0 + f * (x1 - x0)), static_cast<float>(y0 + f * (y1 - y0)), yaw);
+            });
   }
 
 private:

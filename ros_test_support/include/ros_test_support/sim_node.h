@@ -44,7 +44,7 @@ struct TickRecord
 
 inline TickRecord readTickRecord(const std::string& record, std::size_t tail)
 {
-  std::size_t count[3] = { 0, 0, 0 };
+  std::size_t count[3] = {0, 0, 0};
   const std::string topics = "cpq";
   for (char letter : record)
   {
@@ -53,8 +53,8 @@ inline TickRecord readTickRecord(const std::string& record, std::size_t tail)
       ++count[topic];
   }
   TickRecord r;
-  r.ticks = std::min({ count[0], count[1], count[2] });
-  r.counts_ok = std::max({ count[0], count[1], count[2] }) - r.ticks <= tail;
+  r.ticks = std::min({count[0], count[1], count[2]});
+  r.counts_ok = std::max({count[0], count[1], count[2]}) - r.ticks <= tail;
   r.counts = std::to_string(count[0]) + " cmd_vel, " + std::to_string(count[1]) + " planned, " +
              std::to_string(count[2]) + " predicted";
   return r;

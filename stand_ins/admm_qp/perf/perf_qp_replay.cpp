@@ -17,47 +17,56 @@
 #include <ctime>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace qp_replay;
 
-double thread_cpu_us() {
+double thread_cpu_us()
+{
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
 }
 
-double percentile(std::vector<double> v, double p) {
+double percentile(std::vector<double> v, double p)
+{
   std::sort(v.begin(), v.end());
   return v[static_cast<std::size_t>(p / 100.0 * static_cast<double>(v.size() - 1))];
 }
 
-void BM_qp_replay_nmpc_on_vehicle(benchmark::State& bench) {
+void BM_qp_replay_nmpc_on_vehicle(benchmark::State& bench)
+{
   std::string searched, error;
   const std::string path = find_reference_file(kNmpcSequenceFile, &searched);
   ReferenceSequence sequence;
-  if (path.empty() || !load_reference_sequence(path, &sequence, &error)) {
+  if (path.empty() || !load_reference_sequence(path, &sequence, &error))
+  {
     bench.SkipWithError((path.empty() ? "reference sequence not found in " + searched : error).c_str());
     return;
   }
   std::vector<double> wall, cpu;
   double setup_us = 0.0;
   long iterations = 0, differ = 0, runs = 0;
-  for (auto _ : bench) {
+  for (auto _ : bench)
+  {
     SequenceReplay replay(sequence);
     ++runs;
-    for (const ReferenceTick& tick : sequence.ticks) {
+    for (const ReferenceTick& tick : sequence.ticks)
+    {
       const double cpu_start = thread_cpu_us();
       const auto start = std::chrono::steady_clock::now();
       const c_int code = replay.run_tick(tick);
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       const double cpu_us = thread_cpu_us() - cpu_start;
-      if (code != 0 || replay.workspace() == nullptr) {
+      if (code != 0 || replay.workspace() == nullptr)
+      {
         bench.SkipWithError("a call of the replay failed");
         return;
       }
       differ += replay.workspace()->info->iter != tick.reference.iter;
-      if (tick.tick == 0) {
+      if (tick.tick == 0)
+      {
         setup_us += us;
         continue;
       }
@@ -67,7 +76,8 @@ void BM_qp_replay_nmpc_on_vehicle(benchmark::State& bench) {
     }
   }
   double total = 0.0;
-  for (double us : wall) total += us;
+  for (double us : wall)
+    total += us;
   bench.counters["median_us"] = percentile(wall, 50.0);
   bench.counters["p99_us"] = percentile(wall, 99.0);
   bench.counters["cpu_median_us"] = percentile(cpu, 50.0);
@@ -79,5 +89,8 @@ void BM_qp_replay_nmpc_on_vehicle(benchmark::State& bench) {
 
 }  // namespace
 
-BENCHMARK(BM_qp_replay_nmpc_on_vehicle)->Name("BM_qp_replay/nmpc_on_vehicle_1001_ticks")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_qp_replay_nmpc_on_vehicle)
+    ->Name("BM_qp_replay/nmpc_on_vehicle_1001_ticks")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

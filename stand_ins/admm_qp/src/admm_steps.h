@@ -11,7 +11,8 @@
 
 struct OSQPSolverState;
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 // Keeps the current iterate as the previous one (swaps buffers).
 void keep_previous_iterate(OSQPSolverState* s);

@@ -5,9 +5,11 @@
 
 #include <chrono>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
-inline double seconds_since(std::chrono::steady_clock::time_point start) {
+inline double seconds_since(std::chrono::steady_clock::time_point start)
+{
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -9,7 +9,8 @@
 
 #include <osqp.h>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 // Scales all data and factorises the KKT matrix (first time, at setup).
 // False if the ordering or the factorisation fails.

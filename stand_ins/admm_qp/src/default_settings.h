@@ -3,7 +3,8 @@
 
 #include <osqp.h>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 constexpr c_float kDefaultRho = 0.1;
 constexpr c_float kDefaultSigma = 1e-6;

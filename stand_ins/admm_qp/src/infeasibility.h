@@ -18,7 +18,8 @@
 
 struct OSQPSolverState;
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 bool is_primal_infeasible(OSQPSolverState* s, c_float eps);
 bool is_dual_infeasible(OSQPSolverState* s, c_float eps);

@@ -19,10 +19,12 @@
 
 #include <vector>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
-class KktSystem {
- public:
+class KktSystem
+{
+public:
   // Builds the pattern from the upper triangle of P and from A, orders it
   // and runs the symbolic factorisation. False when the ordering fails.
   bool analyse(const CscMatrix& P, const CscMatrix& A);
@@ -42,15 +44,14 @@ class KktSystem {
   long symbolic_analyses() const { return symbolic_analyses_; }
   long numeric_factorisations() const { return numeric_factorisations_; }
 
- private:
+private:
   using Index = SuiteSparse_long;
 
-  void build_upper_pattern(const CscMatrix& P, const CscMatrix& A,
-                           std::vector<Index>* col_start, std::vector<Index>* row_index);
-  void build_permuted_pattern(const std::vector<Index>& col_start,
-                              const std::vector<Index>& row_index);
+  void build_upper_pattern(const CscMatrix& P, const CscMatrix& A, std::vector<Index>* col_start,
+                           std::vector<Index>* row_index);
+  void build_permuted_pattern(const std::vector<Index>& col_start, const std::vector<Index>& row_index);
 
-  Index n_ = 0;  // variables
+  Index n_ = 0;     // variables
   Index size_ = 0;  // n + m
   // Permuted upper triangle of the KKT matrix.
   std::vector<Index> Kp_, Ki_;

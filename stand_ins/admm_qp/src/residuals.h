@@ -15,9 +15,11 @@
 
 struct OSQPSolverState;
 
-namespace admm_qp {
+namespace admm_qp
+{
 
-struct Residuals {
+struct Residuals
+{
   c_float prim = 0.0, dual = 0.0;
   c_float eps_prim = 0.0, eps_dual = 0.0;
 };
@@ -29,8 +31,14 @@ void compute_products(OSQPSolverState* s);
 // "inaccurate" test at the iteration limit).
 Residuals compute_residuals(const OSQPSolverState& s, const OSQPSettings& settings, c_float relax);
 
-inline bool primal_converged(const Residuals& r) { return r.prim < r.eps_prim; }
-inline bool dual_converged(const Residuals& r) { return r.dual < r.eps_dual; }
+inline bool primal_converged(const Residuals& r)
+{
+  return r.prim < r.eps_prim;
+}
+inline bool dual_converged(const Residuals& r)
+{
+  return r.dual < r.eps_dual;
+}
 
 // 1/2 x'Px + q'x of the original problem, from the products.
 c_float objective_value(const OSQPSolverState& s);

@@ -15,7 +15,8 @@
 
 struct OSQPSolverState;
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 // Classifies every row by its scaled bounds. True if a kind changed.
 bool update_row_kinds(OSQPSolverState* s);

@@ -17,9 +17,11 @@
 
 #include <vector>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
-struct Scaling {
+struct Scaling
+{
   std::vector<c_float> D, D_inv;  // n
   std::vector<c_float> E, E_inv;  // m
   c_float c = 1.0, c_inv = 1.0;
@@ -33,8 +35,8 @@ void init_scaling(c_int n, c_int m, Scaling* s);
 
 // Computes the scaling of (P_raw, A_raw, q_raw) with the given number of
 // passes and writes the scaled values into P, A and q (same patterns).
-void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw,
-                   c_int passes, Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q);
+void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw, c_int passes, Scaling* s,
+                   CscMatrix* P, CscMatrix* A, c_float* q);
 
 // q~ = c D q
 void scale_cost(const Scaling& s, const c_float* q_raw, c_int n, c_float* q);
@@ -42,7 +44,6 @@ void scale_cost(const Scaling& s, const c_float* q_raw, c_int n, c_float* q);
 // l~ = E l, u~ = E u, with bounds beyond +-OSQP_INFTY taken as +-OSQP_INFTY
 // (so an infinite bound stays a finite number beyond OSQP_INFTY * kMinScaling
 // after scaling, see is_infinite_scaled_bound).
-void scale_bounds(const Scaling& s, const c_float* l_raw, const c_float* u_raw, c_int m,
-                  c_float* l, c_float* u);
+void scale_bounds(const Scaling& s, const c_float* l_raw, const c_float* u_raw, c_int m, c_float* l, c_float* u);
 
 }  // namespace admm_qp

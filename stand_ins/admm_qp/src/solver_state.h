@@ -13,10 +13,16 @@
 #include <chrono>
 #include <vector>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 // Row kinds that decide the per-row rho.
-enum class RowKind : signed char { kFree, kInequality, kEquality };
+enum class RowKind : signed char
+{
+  kFree,
+  kInequality,
+  kEquality
+};
 
 // What an update changed or rejected since the last solve. A rejected item
 // (non-finite values, l > u, wrong count) keeps its previous values and
@@ -27,10 +33,11 @@ enum class RowKind : signed char { kFree, kInequality, kEquality };
 // and the q held at the time of that update (q_for_scaling), as if it were
 // computed inside the update call; a q handed over later is scaled with
 // that scaling. The scaled iterates are kept as they are.
-struct DataFlags {
-  bool scaling_stale = false;  // P or A changed: new scaling, scaled P, A, q, l, u, KKT values
-  bool q_changed = false;      // q_raw differs from what the scaled q was made of
-  bool bounds_changed = false; // bounds handed over: rescale and reclassify the rows
+struct DataFlags
+{
+  bool scaling_stale = false;   // P or A changed: new scaling, scaled P, A, q, l, u, KKT values
+  bool q_changed = false;       // q_raw differs from what the scaled q was made of
+  bool bounds_changed = false;  // bounds handed over: rescale and reclassify the rows
   bool P_invalid = false, A_invalid = false, q_invalid = false, bounds_invalid = false;
 
   bool any_invalid() const { return P_invalid || A_invalid || q_invalid || bounds_invalid; }
@@ -38,7 +45,8 @@ struct DataFlags {
 
 }  // namespace admm_qp
 
-struct OSQPSolverState {
+struct OSQPSolverState
+{
   c_int n = 0, m = 0;
 
   // Unscaled data (the public work->data points into these).

@@ -7,11 +7,13 @@
 
 #include <vector>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
-struct CscMatrix {
-  c_int m = 0;  // rows
-  c_int n = 0;  // columns
+struct CscMatrix
+{
+  c_int m = 0;             // rows
+  c_int n = 0;             // columns
   std::vector<c_int> p;    // n + 1 column starts
   std::vector<c_int> i;    // row index per entry
   std::vector<c_float> x;  // value per entry

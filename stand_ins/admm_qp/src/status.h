@@ -3,7 +3,8 @@
 
 #include <osqp.h>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 // Sets status_val and the matching status text.
 void set_status(OSQPInfo* info, c_int status_val);

@@ -5,7 +5,8 @@
 
 #include <osqp.h>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 // Outcome of the termination tests on the current iterate (products and
 // residuals fresh), or OSQP_UNSOLVED to go on: OSQP_NON_CVX for residuals

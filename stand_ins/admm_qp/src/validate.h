@@ -4,7 +4,8 @@
 
 #include <osqp.h>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 // Structure of a compressed-column header: dimensions rows x cols, column
 // starts from 0 and non-decreasing, p[cols] <= nzmax, row indices in range.
@@ -19,7 +20,12 @@ bool data_is_valid(const OSQPData* data);
 
 bool settings_are_valid(const OSQPSettings* settings);
 
-enum class BoundsCheck { kValid, kNotANumber, kCrossed };
+enum class BoundsCheck
+{
+  kValid,
+  kNotANumber,
+  kCrossed
+};
 
 // kNotANumber if any bound is NaN; kCrossed if some row has l > u, or a
 // lower bound of +infinity or an upper bound of -infinity.

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
-void print_setup_banner(const OSQPWorkspace& work) {
+void print_setup_banner(const OSQPWorkspace& work)
+{
   const OSQPSettings& s = *work.settings;
   const OSQPSolverState& st = *work.state;
   std::printf("-----------------------------------------------------------------\n");
@@ -20,8 +22,7 @@ void print_setup_banner(const OSQPWorkspace& work) {
   std::printf("          eps_prim_inf = %.1e, eps_dual_inf = %.1e,\n", s.eps_prim_inf, s.eps_dual_inf);
   std::printf("          rho = %.2e %s, sigma = %.2e, alpha = %.2f,\n", s.rho,
               s.adaptive_rho ? "(adaptive)" : "(fixed)", s.sigma, s.alpha);
-  std::printf("          max_iter = %lld, check_termination every %lld iterations,\n", s.max_iter,
-              s.check_termination);
+  std::printf("          max_iter = %lld, check_termination every %lld iterations,\n", s.max_iter, s.check_termination);
   std::printf("          scaling: %lld passes, scaled_termination: %s,\n", s.scaling,
               s.scaled_termination ? "on" : "off");
   std::printf("          warm start: %s, polish: %s\n", s.warm_start ? "on" : "off",
@@ -29,15 +30,18 @@ void print_setup_banner(const OSQPWorkspace& work) {
   std::printf("\n");
 }
 
-void print_iteration_header() {
+void print_iteration_header()
+{
   std::printf("iter   objective    prim res   dual res   rho\n");
 }
 
-void print_iteration(c_int iter, c_float objective, const Residuals& r, c_float rho) {
+void print_iteration(c_int iter, c_float objective, const Residuals& r, c_float rho)
+{
   std::printf("%4lld  %12.4e  %9.2e  %9.2e  %9.2e\n", iter, objective, r.prim, r.dual, rho);
 }
 
-void print_summary(const OSQPInfo& info) {
+void print_summary(const OSQPInfo& info)
+{
   std::printf("\n");
   std::printf("status:               %s\n", info.status);
   std::printf("number of iterations: %lld\n", info.iter);

@@ -5,7 +5,8 @@
 
 #include <osqp.h>
 
-namespace admm_qp {
+namespace admm_qp
+{
 
 struct Residuals;
 

@@ -9,9 +9,11 @@
 #include <random>
 #include <vector>
 
-namespace qp_test {
+namespace qp_test
+{
 
-struct DenseQp {
+struct DenseQp
+{
   int n = 0, m = 0;
   std::vector<double> P;  // n x n, row-major, symmetric
   std::vector<double> A;  // m x n, row-major
@@ -27,8 +29,9 @@ DenseQp make_qp(int n, int m);
 
 // Owns the compressed-column arrays of a dense problem (upper triangle of P;
 // entries that are zero are left out unless keep_zeros).
-class SolverData {
- public:
+class SolverData
+{
+public:
   explicit SolverData(const DenseQp& qp, bool keep_zeros = false);
   ~SolverData();
   SolverData(const SolverData&) = delete;
@@ -39,7 +42,7 @@ class SolverData {
   std::vector<c_float> P_values(const DenseQp& qp) const;
   std::vector<c_float> A_values(const DenseQp& qp) const;
 
- private:
+private:
   std::vector<c_int> Pp_, Pi_, Ap_, Ai_;
   std::vector<c_float> Px_, Ax_;
   std::vector<c_float> q_, l_, u_;
@@ -51,7 +54,8 @@ class SolverData {
 // Default settings with the output off, or with tighter tolerances.
 OSQPSettings quiet_settings(double eps = 1e-3);
 
-struct Optimality {
+struct Optimality
+{
   double primal = 0.0;           // max violation of l <= A x <= u
   double dual = 0.0;             // ||P x + q + A'y||_inf
   double complementarity = 0.0;  // max |y_i| * distance of (Ax)_i to the bound y_i points at (1 if infinite)
@@ -68,7 +72,8 @@ DenseQp random_feasible_qp(std::mt19937& rng, int n, int m, double density);
 // Solves P x = -q, A x = b (all rows equalities) densely.
 std::vector<double> solve_equality_qp(const DenseQp& qp);
 
-struct WorkspaceDeleter {
+struct WorkspaceDeleter
+{
   void operator()(OSQPWorkspace* w) const { osqp_cleanup(w); }
 };
 using Workspace = std::unique_ptr<OSQPWorkspace, WorkspaceDeleter>;

@@ -9,15 +9,20 @@
 
 using namespace qp_test;
 
-namespace {
+namespace
+{
 
-void expect_all_nan(const OSQPWorkspace& work) {
-  for (c_int j = 0; j < work.data->n; ++j) EXPECT_TRUE(std::isnan(work.solution->x[j])) << "x " << j;
-  for (c_int i = 0; i < work.data->m; ++i) EXPECT_TRUE(std::isnan(work.solution->y[i])) << "y " << i;
+void expect_all_nan(const OSQPWorkspace& work)
+{
+  for (c_int j = 0; j < work.data->n; ++j)
+    EXPECT_TRUE(std::isnan(work.solution->x[j])) << "x " << j;
+  for (c_int i = 0; i < work.data->m; ++i)
+    EXPECT_TRUE(std::isnan(work.solution->y[i])) << "y " << i;
 }
 
 // x0 + x1 <= 1 and x0 + x1 >= 3, with a box on both.
-DenseQp contradictory_rows() {
+DenseQp contradictory_rows()
+{
   DenseQp qp = make_qp(2, 4);
   qp.P = {1, 0, 0, 1};
   qp.q = {1, 1};
@@ -27,12 +32,14 @@ DenseQp contradictory_rows() {
   return qp;
 }
 
-TEST(Infeasibility, PrimalInfeasibleCasesGiveStatusAndNaN) {
+TEST(Infeasibility, PrimalInfeasibleCasesGiveStatusAndNaN)
+{
   DenseQp contradictory_equalities = make_qp(2, 2);
   contradictory_equalities.P = {1, 0, 0, 1};
   contradictory_equalities.A = {1, 0, 1, 0};
   contradictory_equalities.l = contradictory_equalities.u = {1, 2};
-  for (const DenseQp& qp : {contradictory_rows(), contradictory_equalities}) {
+  for (const DenseQp& qp : {contradictory_rows(), contradictory_equalities})
+  {
     SolverData data(qp);
     Workspace work = setup_or_null(&data, quiet_settings());
     ASSERT_TRUE(work);
@@ -44,7 +51,8 @@ TEST(Infeasibility, PrimalInfeasibleCasesGiveStatusAndNaN) {
   }
 }
 
-TEST(Infeasibility, UnboundedBelowGivesDualInfeasibleAndNaN) {
+TEST(Infeasibility, UnboundedBelowGivesDualInfeasibleAndNaN)
+{
   // min -x0 with x0 >= 0 only and x1 in [0, 1]; no quadratic cost.
   DenseQp qp = make_qp(2, 2);
   qp.q = {-1, 0};
@@ -60,7 +68,8 @@ TEST(Infeasibility, UnboundedBelowGivesDualInfeasibleAndNaN) {
   EXPECT_TRUE(std::isinf(work->info->obj_val) && work->info->obj_val < 0);
 }
 
-TEST(Infeasibility, FeasibleBoundsAfterAnInfeasibleSolveSolveNormally) {
+TEST(Infeasibility, FeasibleBoundsAfterAnInfeasibleSolveSolveNormally)
+{
   const DenseQp qp = contradictory_rows();
   SolverData data(qp);
   Workspace work = setup_or_null(&data, quiet_settings(1e-6));
@@ -77,7 +86,8 @@ TEST(Infeasibility, FeasibleBoundsAfterAnInfeasibleSolveSolveNormally) {
   EXPECT_NEAR(work->solution->x[1], -1.0, 1e-4);
 }
 
-TEST(Infeasibility, IterationLimitKeepsTheLastIterate) {
+TEST(Infeasibility, IterationLimitKeepsTheLastIterate)
+{
   std::mt19937 rng(5);
   const DenseQp qp = random_feasible_qp(rng, 30, 40, 0.3);
   SolverData data(qp);
@@ -89,10 +99,12 @@ TEST(Infeasibility, IterationLimitKeepsTheLastIterate) {
   EXPECT_EQ(work->info->iter, 7);
   EXPECT_EQ(work->info->status_val, OSQP_MAX_ITER_REACHED) << work->info->status;
   EXPECT_STREQ(work->info->status, "maximum iterations reached");
-  for (c_int j = 0; j < qp.n; ++j) EXPECT_TRUE(std::isfinite(work->solution->x[j]));
+  for (c_int j = 0; j < qp.n; ++j)
+    EXPECT_TRUE(std::isfinite(work->solution->x[j]));
 }
 
-TEST(Infeasibility, IterationLimitNearTheToleranceGivesSolvedInaccurate) {
+TEST(Infeasibility, IterationLimitNearTheToleranceGivesSolvedInaccurate)
+{
   // Along one run the residuals shrink; stopping at successive termination
   // checks must pass through "solved inaccurate" (within ten times the
   // tolerances) before "solved", with a finite answer close to the optimum.
@@ -101,19 +113,23 @@ TEST(Infeasibility, IterationLimitNearTheToleranceGivesSolvedInaccurate) {
   SolverData data(qp);
   std::vector<c_int> statuses;
   double solved_objective = 0.0, inaccurate_objective = 0.0;
-  for (c_int limit = 25; limit <= 4000; limit += 25) {
+  for (c_int limit = 25; limit <= 4000; limit += 25)
+  {
     OSQPSettings settings = quiet_settings(1e-7);
     settings.max_iter = limit;
     Workspace work = setup_or_null(&data, settings);
     ASSERT_TRUE(work);
     ASSERT_EQ(osqp_solve(work.get()), 0);
     statuses.push_back(work->info->status_val);
-    if (work->info->status_val == OSQP_SOLVED_INACCURATE) {
+    if (work->info->status_val == OSQP_SOLVED_INACCURATE)
+    {
       EXPECT_STREQ(work->info->status, "solved inaccurate");
-      for (c_int j = 0; j < qp.n; ++j) ASSERT_TRUE(std::isfinite(work->solution->x[j]));
+      for (c_int j = 0; j < qp.n; ++j)
+        ASSERT_TRUE(std::isfinite(work->solution->x[j]));
       inaccurate_objective = work->info->obj_val;
     }
-    if (work->info->status_val == OSQP_SOLVED) {
+    if (work->info->status_val == OSQP_SOLVED)
+    {
       solved_objective = work->info->obj_val;
       break;
     }
@@ -121,7 +137,8 @@ TEST(Infeasibility, IterationLimitNearTheToleranceGivesSolvedInaccurate) {
   ASSERT_EQ(statuses.back(), OSQP_SOLVED);
   const auto first_inaccurate = std::find(statuses.begin(), statuses.end(), OSQP_SOLVED_INACCURATE);
   ASSERT_NE(first_inaccurate, statuses.end());
-  for (auto it = statuses.begin(); it != first_inaccurate; ++it) EXPECT_EQ(*it, OSQP_MAX_ITER_REACHED);
+  for (auto it = statuses.begin(); it != first_inaccurate; ++it)
+    EXPECT_EQ(*it, OSQP_MAX_ITER_REACHED);
   EXPECT_NEAR(inaccurate_objective, solved_objective, 1e-3 * (1 + std::fabs(solved_objective)));
 }
 

@@ -12,63 +12,82 @@
 
 using namespace qp_test;
 
-namespace {
+namespace
+{
 
 constexpr int kStates = 4, kInputs = 2;
 
-struct MpcShape {
+struct MpcShape
+{
   int horizon;
   bool linear_cost;  // a reference to track (q != 0) or regulation to 0
 };
 
 // Variables x_0..x_N (kStates each), then u_0..u_{N-1} (kInputs each).
-DenseQp random_mpc_qp(std::mt19937& rng, const MpcShape& shape) {
+DenseQp random_mpc_qp(std::mt19937& rng, const MpcShape& shape)
+{
   const int N = shape.horizon, nx = kStates * (N + 1), n = nx + kInputs * N;
   const int m = nx + n;  // dynamics (and initial state), then boxes
   DenseQp qp = make_qp(n, m);
   std::uniform_real_distribution<double> unit(-1.0, 1.0), weight(0.1, 10.0);
   // Dynamics with ||A||_inf = 0.95: the states shrink under zero inputs.
   double a[kStates][kStates], b[kStates][kInputs];
-  for (int i = 0; i < kStates; ++i) {
+  for (int i = 0; i < kStates; ++i)
+  {
     double row = 0.0;
-    for (int j = 0; j < kStates; ++j) row += std::fabs(a[i][j] = unit(rng));
-    for (int j = 0; j < kStates; ++j) a[i][j] *= 0.95 / row;
-    for (int j = 0; j < kInputs; ++j) b[i][j] = unit(rng);
+    for (int j = 0; j < kStates; ++j)
+      row += std::fabs(a[i][j] = unit(rng));
+    for (int j = 0; j < kStates; ++j)
+      a[i][j] *= 0.95 / row;
+    for (int j = 0; j < kInputs; ++j)
+      b[i][j] = unit(rng);
   }
-  for (int i = 0; i < kStates; ++i) {
+  for (int i = 0; i < kStates; ++i)
+  {
     qp.a(i, i) = 1.0;
     qp.l[i] = qp.u[i] = 2.0 * unit(rng);  // initial state inside the box [-5, 5]
   }
-  for (int k = 0; k < N; ++k) {
-    for (int i = 0; i < kStates; ++i) {
+  for (int k = 0; k < N; ++k)
+  {
+    for (int i = 0; i < kStates; ++i)
+    {
       const int row = kStates * (k + 1) + i;  // x_{k+1} - A x_k - B u_k = 0
       qp.a(row, kStates * (k + 1) + i) = 1.0;
-      for (int j = 0; j < kStates; ++j) qp.a(row, kStates * k + j) = -a[i][j];
-      for (int j = 0; j < kInputs; ++j) qp.a(row, nx + kInputs * k + j) = -b[i][j];
+      for (int j = 0; j < kStates; ++j)
+        qp.a(row, kStates * k + j) = -a[i][j];
+      for (int j = 0; j < kInputs; ++j)
+        qp.a(row, nx + kInputs * k + j) = -b[i][j];
     }
   }
-  for (int v = 0; v < n; ++v) {
+  for (int v = 0; v < n; ++v)
+  {
     qp.a(nx + v, v) = 1.0;
     qp.l[nx + v] = v < nx ? -5.0 : -1.0;
     qp.u[nx + v] = v < nx ? 5.0 : 1.0;
   }
   const double state_weight[kStates] = {weight(rng), weight(rng), weight(rng), weight(rng)};
-  for (int v = 0; v < n; ++v) {
+  for (int v = 0; v < n; ++v)
+  {
     qp.p(v, v) = v < nx ? state_weight[v % kStates] : 0.1 * weight(rng);
-    if (shape.linear_cost && v < nx) qp.q[v] = -qp.p(v, v) * 3.0 * unit(rng);  // reference 3 * unit
+    if (shape.linear_cost && v < nx)
+      qp.q[v] = -qp.p(v, v) * 3.0 * unit(rng);  // reference 3 * unit
   }
   return qp;
 }
 
-class MpcProblems : public testing::TestWithParam<MpcShape> {};
+class MpcProblems : public testing::TestWithParam<MpcShape>
+{
+};
 
-TEST_P(MpcProblems, AllSolvedNoneCalledInfeasible) {
+TEST_P(MpcProblems, AllSolvedNoneCalledInfeasible)
+{
   const MpcShape shape = GetParam();
   std::mt19937 rng(1000 + shape.horizon + (shape.linear_cost ? 1 : 0));
   constexpr int kProblems = 8;
   long iterations = 0;
   c_int most = 0;
-  for (int p = 0; p < kProblems; ++p) {
+  for (int p = 0; p < kProblems; ++p)
+  {
     SCOPED_TRACE("problem " + std::to_string(p));
     const DenseQp qp = random_mpc_qp(rng, shape);
     SolverData data(qp);

@@ -8,19 +8,25 @@
 
 using namespace qp_test;
 
-namespace {
+namespace
+{
 
-struct Size {
+struct Size
+{
   int n, m;
   double density;
 };
 
-class RandomQps : public testing::TestWithParam<Size> {};
+class RandomQps : public testing::TestWithParam<Size>
+{
+};
 
-TEST_P(RandomQps, SolutionsSatisfyOptimalityConditions) {
+TEST_P(RandomQps, SolutionsSatisfyOptimalityConditions)
+{
   const Size size = GetParam();
   std::mt19937 rng(1234 + size.n * 7 + size.m);
-  for (int trial = 0; trial < 15; ++trial) {
+  for (int trial = 0; trial < 15; ++trial)
+  {
     SCOPED_TRACE(trial);
     const DenseQp qp = random_feasible_qp(rng, size.n, size.m, size.density);
     SolverData data(qp);
@@ -43,13 +49,14 @@ TEST_P(RandomQps, SolutionsSatisfyOptimalityConditions) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RandomQps,
                          testing::Values(Size{3, 2, 1.0}, Size{10, 15, 0.5}, Size{30, 20, 0.3}, Size{60, 90, 0.1}),
-                         [](const testing::TestParamInfo<Size>& p) {
-                           return "n" + std::to_string(p.param.n) + "_m" + std::to_string(p.param.m);
-                         });
+                         [](const testing::TestParamInfo<Size>& p)
+                         { return "n" + std::to_string(p.param.n) + "_m" + std::to_string(p.param.m); });
 
-TEST(RandomQpsDefaults, DefaultTolerancesGiveSolvedWithResidualsWithinThem) {
+TEST(RandomQpsDefaults, DefaultTolerancesGiveSolvedWithResidualsWithinThem)
+{
   std::mt19937 rng(99);
-  for (int trial = 0; trial < 20; ++trial) {
+  for (int trial = 0; trial < 20; ++trial)
+  {
     SCOPED_TRACE(trial);
     const DenseQp qp = random_feasible_qp(rng, 20, 30, 0.3);
     SolverData data(qp);

@@ -10,9 +10,11 @@
 
 using namespace qp_test;
 
-namespace {
+namespace
+{
 
-DenseQp valid_problem() {
+DenseQp valid_problem()
+{
   DenseQp qp = make_qp(2, 2);
   qp.P = {2, 1, 1, 2};
   qp.A = {1, 0, 1, 1};
@@ -22,12 +24,14 @@ DenseQp valid_problem() {
   return qp;
 }
 
-struct DataCase {
+struct DataCase
+{
   const char* name;
   std::function<void(DenseQp*)> spoil;
 };
 
-TEST(SetupErrors, InvalidDataIsRefusedWithoutWorkspace) {
+TEST(SetupErrors, InvalidDataIsRefusedWithoutWorkspace)
+{
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<DataCase> cases = {
       {"lower_above_upper", [](DenseQp* qp) { qp->l[1] = 3; }},
@@ -39,7 +43,8 @@ TEST(SetupErrors, InvalidDataIsRefusedWithoutWorkspace) {
       {"infinite_q", [](DenseQp* qp) { qp->q[1] = std::numeric_limits<double>::infinity(); }},
       {"lower_bound_plus_infinity", [](DenseQp* qp) { qp->l[0] = qp->u[0] = OSQP_INFTY; }},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     SCOPED_TRACE(c.name);
     DenseQp qp = valid_problem();
     c.spoil(&qp);
@@ -52,7 +57,8 @@ TEST(SetupErrors, InvalidDataIsRefusedWithoutWorkspace) {
   }
 }
 
-TEST(SetupErrors, StructuralFaultsAreRefused) {
+TEST(SetupErrors, StructuralFaultsAreRefused)
+{
   DenseQp qp = valid_problem();
   SolverData data(qp);
   OSQPSettings settings = quiet_settings();
@@ -84,7 +90,8 @@ TEST(SetupErrors, StructuralFaultsAreRefused) {
   EXPECT_EQ(work, nullptr);
 }
 
-TEST(SetupErrors, InvalidSettingsAreRefused) {
+TEST(SetupErrors, InvalidSettingsAreRefused)
+{
   const std::vector<std::pair<const char*, std::function<void(OSQPSettings*)>>> cases = {
       {"rho_zero", [](OSQPSettings* s) { s->rho = 0; }},
       {"sigma_negative", [](OSQPSettings* s) { s->sigma = -1; }},
@@ -99,7 +106,8 @@ TEST(SetupErrors, InvalidSettingsAreRefused) {
   };
   DenseQp qp = valid_problem();
   SolverData data(qp);
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     SCOPED_TRACE(c.first);
     OSQPSettings settings = quiet_settings();
     c.second(&settings);
@@ -109,7 +117,8 @@ TEST(SetupErrors, InvalidSettingsAreRefused) {
   }
 }
 
-TEST(SetupErrors, CallsWithoutWorkspaceReportAnError) {
+TEST(SetupErrors, CallsWithoutWorkspaceReportAnError)
+{
   std::vector<c_float> v = {0, 0};
   EXPECT_EQ(osqp_solve(nullptr), OSQP_WORKSPACE_NOT_INIT_ERROR);
   EXPECT_EQ(osqp_update_lin_cost(nullptr, v.data()), OSQP_WORKSPACE_NOT_INIT_ERROR);
@@ -119,7 +128,8 @@ TEST(SetupErrors, CallsWithoutWorkspaceReportAnError) {
   EXPECT_EQ(osqp_cleanup(nullptr), 0);
 }
 
-TEST(SetupErrors, CscMatrixPointsIntoTheCallersArrays) {
+TEST(SetupErrors, CscMatrixPointsIntoTheCallersArrays)
+{
   std::vector<c_int> p = {0, 1, 1}, i = {1};
   std::vector<c_float> x = {4.0};
   csc* M = csc_matrix(3, 2, 1, x.data(), i.data(), p.data());

@@ -10,22 +10,26 @@
 
 using namespace qp_test;
 
-namespace {
+namespace
+{
 
-struct EqualityCase {
+struct EqualityCase
+{
   const char* name;
   int n, m;
   std::vector<double> P, A, q, b;
 };
 
-TEST(SmallProblems, EqualityConstrainedMatchesDenseKktSolve) {
+TEST(SmallProblems, EqualityConstrainedMatchesDenseKktSolve)
+{
   const std::vector<EqualityCase> cases = {
       {"sum_to_one", 2, 1, {1, 0, 0, 1}, {1, 1}, {0, 0}, {1}},
       {"coupled_cost", 2, 1, {4, 1, 1, 2}, {1, 1}, {1, 1}, {1}},
       {"three_vars_two_rows", 3, 2, {3, 1, 0, 1, 2, 0.5, 0, 0.5, 1}, {1, 0, 1, 0, 1, -1}, {-1, 2, 0.5}, {2, -1}},
       {"badly_scaled", 2, 1, {1e3, 0, 0, 1e-2}, {1e2, 1}, {1, -1}, {5}},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     SCOPED_TRACE(c.name);
     DenseQp qp = make_qp(c.n, c.m);
     qp.P = c.P;
@@ -38,12 +42,15 @@ TEST(SmallProblems, EqualityConstrainedMatchesDenseKktSolve) {
     ASSERT_TRUE(work);
     ASSERT_EQ(osqp_solve(work.get()), 0);
     EXPECT_EQ(work->info->status_val, OSQP_SOLVED);
-    for (int j = 0; j < c.n; ++j) EXPECT_NEAR(work->solution->x[j], ref[j], 1e-4 * (1 + std::fabs(ref[j])));
-    for (int r = 0; r < c.m; ++r) EXPECT_NEAR(work->solution->y[r], ref[c.n + r], 1e-3 * (1 + std::fabs(ref[c.n + r])));
+    for (int j = 0; j < c.n; ++j)
+      EXPECT_NEAR(work->solution->x[j], ref[j], 1e-4 * (1 + std::fabs(ref[j])));
+    for (int r = 0; r < c.m; ++r)
+      EXPECT_NEAR(work->solution->y[r], ref[c.n + r], 1e-3 * (1 + std::fabs(ref[c.n + r])));
   }
 }
 
-TEST(SmallProblems, BoxConstrainedDiagonalIsClippedUnconstrainedMinimum) {
+TEST(SmallProblems, BoxConstrainedDiagonalIsClippedUnconstrainedMinimum)
+{
   // min sum p_i/2 x_i^2 + q_i x_i, l_i <= x_i <= u_i  =>  x_i = clip(-q_i/p_i, l_i, u_i)
   const std::vector<double> p = {1.0, 2.0, 0.5, 10.0, 3.0, 1e-2};
   const std::vector<double> q = {-0.5, 4.0, -3.0, 1.0, -6.0, 1e-3};
@@ -51,7 +58,8 @@ TEST(SmallProblems, BoxConstrainedDiagonalIsClippedUnconstrainedMinimum) {
   const std::vector<double> u = {1.0, 1.0, 1.0, 0.0, OSQP_INFTY, 5.0};
   const int n = static_cast<int>(p.size());
   DenseQp qp = make_qp(n, n);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n; ++i)
+  {
     qp.p(i, i) = p[i];
     qp.a(i, i) = 1.0;
     qp.q[i] = q[i];
@@ -64,7 +72,8 @@ TEST(SmallProblems, BoxConstrainedDiagonalIsClippedUnconstrainedMinimum) {
   ASSERT_EQ(osqp_solve(work.get()), 0);
   EXPECT_EQ(work->info->status_val, OSQP_SOLVED);
   double objective = 0.0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n; ++i)
+  {
     const double expected = std::min(std::max(-q[i] / p[i], l[i]), u[i]);
     EXPECT_NEAR(work->solution->x[i], expected, 1e-4) << "variable " << i;
     // Multiplier of the active bound: p x + q + y = 0.
@@ -74,7 +83,8 @@ TEST(SmallProblems, BoxConstrainedDiagonalIsClippedUnconstrainedMinimum) {
   EXPECT_NEAR(work->info->obj_val, objective, 1e-4);
 }
 
-TEST(SmallProblems, NoConstraintRowsSolvesLinearSystem) {
+TEST(SmallProblems, NoConstraintRowsSolvesLinearSystem)
+{
   DenseQp qp = make_qp(2, 0);
   qp.P = {2, 1, 1, 3};
   qp.q = {1, -2};
@@ -88,7 +98,8 @@ TEST(SmallProblems, NoConstraintRowsSolvesLinearSystem) {
   EXPECT_NEAR(work->solution->x[1], 1.0, 1e-5);
 }
 
-TEST(SmallProblems, EntriesAtTheSamePositionAreSummed) {
+TEST(SmallProblems, EntriesAtTheSamePositionAreSummed)
+{
   // P = diag(1+1, 4) given with (0,0) twice; A row x0 + x1 given as 0.5 + 0.5 at (0,0).
   std::vector<c_int> Pp = {0, 2, 3}, Pi = {0, 0, 1}, Ap = {0, 2, 3}, Ai = {0, 0, 0};
   std::vector<c_float> Px = {1, 1, 4}, Ax = {0.5, 0.5, 1}, q = {0, 0}, l = {1}, u = {1};
@@ -107,7 +118,8 @@ TEST(SmallProblems, EntriesAtTheSamePositionAreSummed) {
   std::free(A);
 }
 
-TEST(SmallProblems, IndefiniteCostIsAcceptedAtSetupAndSolveRuns) {
+TEST(SmallProblems, IndefiniteCostIsAcceptedAtSetupAndSolveRuns)
+{
   DenseQp qp = make_qp(2, 2);
   qp.P = {1, 0, 0, -1};
   qp.A = {1, 0, 0, 1};
@@ -122,7 +134,8 @@ TEST(SmallProblems, IndefiniteCostIsAcceptedAtSetupAndSolveRuns) {
   EXPECT_GT(work->info->iter, 0);
 }
 
-TEST(SmallProblems, VerboseOutputHasBannerIterationLogAndSummary) {
+TEST(SmallProblems, VerboseOutputHasBannerIterationLogAndSummary)
+{
   DenseQp qp = make_qp(2, 1);
   qp.P = {1, 0, 0, 1};
   qp.A = {1, 1};
@@ -148,7 +161,8 @@ TEST(SmallProblems, VerboseOutputHasBannerIterationLogAndSummary) {
   osqp_cleanup(work);
 }
 
-TEST(SmallProblems, DefaultSettingsAreTheDocumentedOnes) {
+TEST(SmallProblems, DefaultSettingsAreTheDocumentedOnes)
+{
   OSQPSettings s;
   osqp_set_default_settings(&s);
   EXPECT_EQ(s.rho, 0.1);

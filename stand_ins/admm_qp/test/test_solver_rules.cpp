@@ -13,13 +13,16 @@
 
 using namespace qp_test;
 
-namespace {
+namespace
+{
 
 // n variables, P = p I, A = I, q as given, 0 <= x <= 1: every Ruiz factor is
 // 1 (all KKT column norms are 1), so only the cost factor is left.
-DenseQp diagonal_box_qp(int n, double p, const std::vector<double>& q) {
+DenseQp diagonal_box_qp(int n, double p, const std::vector<double>& q)
+{
   DenseQp qp = make_qp(n, n);
-  for (int j = 0; j < n; ++j) {
+  for (int j = 0; j < n; ++j)
+  {
     qp.p(j, j) = p;
     qp.a(j, j) = 1.0;
     qp.l[j] = 0.0;
@@ -29,8 +32,10 @@ DenseQp diagonal_box_qp(int n, double p, const std::vector<double>& q) {
   return qp;
 }
 
-TEST(CostScaling, LinearCostBelowTheLimitCountsAsOne) {
-  struct Case {
+TEST(CostScaling, LinearCostBelowTheLimitCountsAsOne)
+{
+  struct Case
+  {
     const char* name;
     std::vector<double> q;
     double c;  // expected cost factor for P = 0.01 I
@@ -41,38 +46,46 @@ TEST(CostScaling, LinearCostBelowTheLimitCountsAsOne) {
       // max(mean column norm 0.01, 1e-3) = 0.01: the cost is scaled up 100 times.
       {"linear_cost_1e-3", {1e-3, 0.0}, 100.0},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     SCOPED_TRACE(c.name);
     SolverData data(diagonal_box_qp(2, 0.01, c.q));
     Workspace work = setup_or_null(&data, quiet_settings());
     ASSERT_TRUE(work);
     EXPECT_DOUBLE_EQ(work->state->scaling.c, c.c);
-    for (double d : work->state->scaling.D) EXPECT_EQ(d, 1.0);
+    for (double d : work->state->scaling.D)
+      EXPECT_EQ(d, 1.0);
   }
 }
 
 // The scaling made by a matrix update uses the q held at that call: the
 // controllers hand over P before q, so the new q is scaled with a scaling
 // made of the previous tick's q.
-TEST(ScalingOnUpdate, UsesTheLinearCostHeldAtTheMatrixUpdate) {
+TEST(ScalingOnUpdate, UsesTheLinearCostHeldAtTheMatrixUpdate)
+{
   const std::vector<std::vector<double>> q_of_tick = {{0.0, 0.0}, {1e-3, 0.0}, {0.0, 0.0}, {5e-3, 0.0}, {5e-3, 0.0}};
   const DenseQp base = diagonal_box_qp(2, 0.02, q_of_tick[0]);
-  const auto cost_factor_of_setup = [](const DenseQp& qp) {
+  const auto cost_factor_of_setup = [](const DenseQp& qp)
+  {
     SolverData data(qp);
     return setup_or_null(&data, quiet_settings())->state->scaling.c;
   };
-  for (const bool q_first : {false, true}) {
+  for (const bool q_first : {false, true})
+  {
     SCOPED_TRACE(q_first ? "q before P" : "P before q");
     SolverData data(base, true);
     Workspace work = setup_or_null(&data, quiet_settings());
     ASSERT_EQ(osqp_solve(work.get()), 0);
-    for (std::size_t t = 1; t < q_of_tick.size(); ++t) {
+    for (std::size_t t = 1; t < q_of_tick.size(); ++t)
+    {
       SCOPED_TRACE("tick " + std::to_string(t));
       const DenseQp now = diagonal_box_qp(2, t % 2 ? 0.01 : 0.02, q_of_tick[t]);
       const std::vector<c_float> P = data.P_values(now);
-      if (q_first) ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
+      if (q_first)
+        ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
       ASSERT_EQ(osqp_update_P(work.get(), P.data(), nullptr, static_cast<c_int>(P.size())), 0);
-      if (!q_first) ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
+      if (!q_first)
+        ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
       ASSERT_EQ(osqp_solve(work.get()), 0);
       EXPECT_EQ(work->info->status_val, OSQP_SOLVED);
       DenseQp scaled_with = now;
@@ -88,11 +101,13 @@ TEST(ScalingOnUpdate, UsesTheLinearCostHeldAtTheMatrixUpdate) {
 // After a matrix update the next solve starts from the scaled iterates of
 // the last one as they are: the same as a workspace set up with the new data
 // and handed those scaled iterates and that rho.
-TEST(WarmStartOnUpdate, KeepsTheScaledIterates) {
+TEST(WarmStartOnUpdate, KeepsTheScaledIterates)
+{
   std::mt19937 rng(5);
   const DenseQp first = random_feasible_qp(rng, 12, 16, 0.4);
   DenseQp second = first;
-  for (int j = 0; j < second.n; ++j) second.p(j, j) *= 1.0 + 3.0 * (j % 3);  // new scaling
+  for (int j = 0; j < second.n; ++j)
+    second.p(j, j) *= 1.0 + 3.0 * (j % 3);  // new scaling
   SolverData data(first, true);
   Workspace work = setup_or_null(&data, quiet_settings());
   ASSERT_EQ(osqp_solve(work.get()), 0);
@@ -109,11 +124,14 @@ TEST(WarmStartOnUpdate, KeepsTheScaledIterates) {
   fresh->state->y = kept.y;
   ASSERT_EQ(osqp_solve(fresh.get()), 0);
   EXPECT_EQ(work->info->iter, fresh->info->iter);
-  for (int j = 0; j < first.n; ++j) EXPECT_EQ(work->solution->x[j], fresh->solution->x[j]) << j;
+  for (int j = 0; j < first.n; ++j)
+    EXPECT_EQ(work->solution->x[j], fresh->solution->x[j]) << j;
 }
 
-TEST(RowKinds, DecidedOnTheScaledBounds) {
-  struct Case {
+TEST(RowKinds, DecidedOnTheScaledBounds)
+{
+  struct Case
+  {
     const char* name;
     double l, u;
     admm_qp::RowKind kind;
@@ -128,12 +146,14 @@ TEST(RowKinds, DecidedOnTheScaledBounds) {
       {"infinite_below", -OSQP_INFTY, 1.0, admm_qp::RowKind::kInequality},
   };
   DenseQp qp = diagonal_box_qp(static_cast<int>(cases.size()), 1.0, std::vector<double>(cases.size(), 0.0));
-  for (std::size_t r = 0; r < cases.size(); ++r) qp.l[r] = cases[r].l, qp.u[r] = cases[r].u;
+  for (std::size_t r = 0; r < cases.size(); ++r)
+    qp.l[r] = cases[r].l, qp.u[r] = cases[r].u;
   SolverData data(qp);
   Workspace work = setup_or_null(&data, quiet_settings());
   ASSERT_TRUE(work);
   const OSQPSolverState& s = *work->state;
-  for (std::size_t r = 0; r < cases.size(); ++r) {
+  for (std::size_t r = 0; r < cases.size(); ++r)
+  {
     SCOPED_TRACE(cases[r].name);
     ASSERT_EQ(s.scaling.E[r], 1.0);
     EXPECT_EQ(s.row_kind[r], cases[r].kind);
@@ -144,14 +164,17 @@ TEST(RowKinds, DecidedOnTheScaledBounds) {
   ASSERT_EQ(osqp_update_bounds(work.get(), l.data(), u.data()), 0);
   ASSERT_EQ(osqp_solve(work.get()), 0);
   EXPECT_EQ(s.row_kind[0], admm_qp::RowKind::kEquality);
-  for (std::size_t r = 1; r < cases.size(); ++r) EXPECT_EQ(s.row_kind[r], admm_qp::RowKind::kInequality) << r;
+  for (std::size_t r = 1; r < cases.size(); ++r)
+    EXPECT_EQ(s.row_kind[r], admm_qp::RowKind::kInequality) << r;
 }
 
-TEST(RhoEstimate, RatioOfRelativeResidualsWithoutAddedTerms) {
+TEST(RhoEstimate, RatioOfRelativeResidualsWithoutAddedTerms)
+{
   SolverData data(diagonal_box_qp(2, 1.0, {0.0, 0.0}));
   Workspace work = setup_or_null(&data, quiet_settings());
   OSQPSolverState& s = *work->state;
-  struct Case {
+  struct Case
+  {
     const char* name;
     double prim, dual;  // residuals, against norms of 1
     double factor;      // expected estimate / rho
@@ -162,7 +185,8 @@ TEST(RhoEstimate, RatioOfRelativeResidualsWithoutAddedTerms) {
       {"zero_dual_residual", 1e-3, 0.0, 1e6 / s.rho},
       {"zero_residuals", 0.0, 0.0, 1.0},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     SCOPED_TRACE(c.name);
     s.z = {1.0, 0.0};
     s.Ax = {1.0 + c.prim, 0.0};  // ||Ax - z|| = prim, max(||Ax||, ||z||) ~ 1
@@ -176,7 +200,8 @@ TEST(RhoEstimate, RatioOfRelativeResidualsWithoutAddedTerms) {
 // Rows x in [0, 1] and x in [2, 3]: delta_y = (1, -1) is a certificate of
 // primal infeasibility, delta_x = -1 one of dual infeasibility for q = 1,
 // P = 0, no finite bound in the way (rows free).
-TEST(InfeasibilityTests, OnlyWhereTheMatchingResidualTestFailed) {
+TEST(InfeasibilityTests, OnlyWhereTheMatchingResidualTestFailed)
+{
   DenseQp qp = make_qp(1, 2);
   qp.a(0, 0) = qp.a(1, 0) = 1.0;
   qp.l = {0.0, 2.0};
@@ -186,7 +211,8 @@ TEST(InfeasibilityTests, OnlyWhereTheMatchingResidualTestFailed) {
   Workspace work = setup_or_null(&data, quiet_settings());
   ASSERT_TRUE(work);
   OSQPSolverState& s = *work->state;
-  struct Case {
+  struct Case
+  {
     const char* name;
     bool primal_ok, dual_ok;
     c_int status;
@@ -196,7 +222,8 @@ TEST(InfeasibilityTests, OnlyWhereTheMatchingResidualTestFailed) {
       {"primal_passed_dual_failed", true, false, OSQP_UNSOLVED},
       {"both_passed", true, true, OSQP_SOLVED},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     SCOPED_TRACE(c.name);
     s.delta_y = {1.0, -1.0};
     s.delta_x = {0.0};  // no dual certificate
@@ -213,7 +240,8 @@ TEST(InfeasibilityTests, OnlyWhereTheMatchingResidualTestFailed) {
   SolverData free_data(unbounded, true);
   Workspace free_work = setup_or_null(&free_data, quiet_settings());
   OSQPSolverState& f = *free_work->state;
-  for (const bool dual_ok : {false, true}) {
+  for (const bool dual_ok : {false, true})
+  {
     SCOPED_TRACE(dual_ok ? "dual passed" : "dual failed");
     f.delta_y = {0.0, 0.0};
     f.delta_x = {-1.0};

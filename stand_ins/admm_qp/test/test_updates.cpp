@@ -11,14 +11,23 @@
 
 using namespace qp_test;
 
-namespace {
+namespace
+{
 
-long symbolic(const OSQPWorkspace& w) { return w.state->kkt.symbolic_analyses(); }
-long numeric(const OSQPWorkspace& w) { return w.state->kkt.numeric_factorisations(); }
+long symbolic(const OSQPWorkspace& w)
+{
+  return w.state->kkt.symbolic_analyses();
+}
+long numeric(const OSQPWorkspace& w)
+{
+  return w.state->kkt.numeric_factorisations();
+}
 
-class Updates : public testing::Test {
- protected:
-  void SetUp() override {
+class Updates : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
     std::mt19937 rng(42);
     qp_ = random_feasible_qp(rng, 40, 60, 0.2);
     data_ = std::make_unique<SolverData>(qp_, true);
@@ -27,7 +36,8 @@ class Updates : public testing::Test {
   }
 
   // Return values of the QP layer's calls on a later solve: A, bounds, P, q.
-  std::vector<c_int> push_codes(const DenseQp& qp) {
+  std::vector<c_int> push_codes(const DenseQp& qp)
+  {
     const std::vector<c_float> A = data_->A_values(qp), P = data_->P_values(qp);
     return {osqp_update_A(work_.get(), A.data(), nullptr, static_cast<c_int>(A.size())),
             osqp_update_bounds(work_.get(), qp.l.data(), qp.u.data()),
@@ -36,7 +46,8 @@ class Updates : public testing::Test {
   }
 
   // The calls of the QP layer on a later solve: A, bounds, P, q.
-  void push_all(const DenseQp& qp) {
+  void push_all(const DenseQp& qp)
+  {
     const std::vector<c_float> A = data_->A_values(qp), P = data_->P_values(qp);
     ASSERT_EQ(osqp_update_A(work_.get(), A.data(), nullptr, static_cast<c_int>(A.size())), 0);
     ASSERT_EQ(osqp_update_bounds(work_.get(), qp.l.data(), qp.u.data()), 0);
@@ -44,7 +55,8 @@ class Updates : public testing::Test {
     ASSERT_EQ(osqp_update_lin_cost(work_.get(), qp.q.data()), 0);
   }
 
-  void expect_optimal_for(const DenseQp& qp) {
+  void expect_optimal_for(const DenseQp& qp)
+  {
     ASSERT_EQ(work_->info->status_val, OSQP_SOLVED) << work_->info->status;
     const Optimality o = check_optimality(qp, work_->solution->x, work_->solution->y);
     EXPECT_LE(o.primal, 1e-2);
@@ -56,7 +68,8 @@ class Updates : public testing::Test {
   Workspace work_;
 };
 
-TEST_F(Updates, SameDataAgainIsWarmAndNeedsNoNewFactorisation) {
+TEST_F(Updates, SameDataAgainIsWarmAndNeedsNoNewFactorisation)
+{
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   ASSERT_EQ(work_->info->status_val, OSQP_SOLVED);
   const c_int cold_iterations = work_->info->iter;
@@ -70,12 +83,15 @@ TEST_F(Updates, SameDataAgainIsWarmAndNeedsNoNewFactorisation) {
   EXPECT_GE(cold_iterations, 4 * work_->info->iter);
 }
 
-TEST_F(Updates, NewMatrixValuesRefactoriseWithoutNewAnalysis) {
+TEST_F(Updates, NewMatrixValuesRefactoriseWithoutNewAnalysis)
+{
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   const long factorisations = numeric(*work_);
   DenseQp changed = qp_;
-  for (double& v : changed.P) v *= 1.3;
-  for (double& v : changed.A) v *= 0.9;
+  for (double& v : changed.P)
+    v *= 1.3;
+  for (double& v : changed.A)
+    v *= 0.9;
   push_all(changed);
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   EXPECT_EQ(symbolic(*work_), 1);
@@ -83,13 +99,18 @@ TEST_F(Updates, NewMatrixValuesRefactoriseWithoutNewAnalysis) {
   expect_optimal_for(changed);
 }
 
-TEST_F(Updates, NewCostOrBoundsAloneOnlySolve) {
+TEST_F(Updates, NewCostOrBoundsAloneOnlySolve)
+{
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   DenseQp changed = qp_;
-  for (double& v : changed.q) v += 0.05;
-  for (int r = 0; r < changed.m; ++r) {
-    if (changed.l[r] == changed.u[r]) continue;  // keep row kinds
-    if (changed.u[r] < OSQP_INFTY) changed.u[r] += 0.01;
+  for (double& v : changed.q)
+    v += 0.05;
+  for (int r = 0; r < changed.m; ++r)
+  {
+    if (changed.l[r] == changed.u[r])
+      continue;  // keep row kinds
+    if (changed.u[r] < OSQP_INFTY)
+      changed.u[r] += 0.01;
   }
   const long factorisations = numeric(*work_);
   const c_int rho_updates_before = work_->info->rho_updates;
@@ -97,16 +118,17 @@ TEST_F(Updates, NewCostOrBoundsAloneOnlySolve) {
   push_all(changed);
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   EXPECT_EQ(symbolic(*work_), 1);
-  EXPECT_EQ(numeric(*work_), factorisations + work_->info->rho_updates)
-      << "only rho changes may refactorise";
+  EXPECT_EQ(numeric(*work_), factorisations + work_->info->rho_updates) << "only rho changes may refactorise";
   expect_optimal_for(changed);
 }
 
-TEST_F(Updates, RowTurningIntoEqualityRefactorises) {
+TEST_F(Updates, RowTurningIntoEqualityRefactorises)
+{
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   DenseQp changed = qp_;
   int row = 0;
-  while (changed.l[row] == changed.u[row] || changed.l[row] <= -OSQP_INFTY || changed.u[row] >= OSQP_INFTY) ++row;
+  while (changed.l[row] == changed.u[row] || changed.l[row] <= -OSQP_INFTY || changed.u[row] >= OSQP_INFTY)
+    ++row;
   changed.u[row] = changed.l[row];
   const long factorisations = numeric(*work_);
   push_all(changed);
@@ -115,27 +137,32 @@ TEST_F(Updates, RowTurningIntoEqualityRefactorises) {
   expect_optimal_for(changed);
 }
 
-TEST_F(Updates, IndexedUpdateEqualsFullUpdate) {
+TEST_F(Updates, IndexedUpdateEqualsFullUpdate)
+{
   DenseQp changed = qp_;
   std::vector<c_float> P = data_->P_values(qp_);
   std::vector<c_int> idx;
   std::vector<c_float> values;
-  for (std::size_t k = 0; k < P.size(); k += 3) {
+  for (std::size_t k = 0; k < P.size(); k += 3)
+  {
     idx.push_back(static_cast<c_int>(k));
     values.push_back(P[k] * 2.0);
   }
   ASSERT_EQ(osqp_update_P(work_.get(), values.data(), idx.data(), static_cast<c_int>(idx.size())), 0);
-  for (std::size_t k = 0; k < idx.size(); ++k) P[idx[k]] = values[k];
+  for (std::size_t k = 0; k < idx.size(); ++k)
+    P[idx[k]] = values[k];
   const std::vector<c_float> stored(work_->data->P->x, work_->data->P->x + P.size());
   EXPECT_EQ(stored, P);
 }
 
-TEST_F(Updates, NonFiniteUpdateIsRefusedAndGivesInvalidDataUntilValidDataArrive) {
+TEST_F(Updates, NonFiniteUpdateIsRefusedAndGivesInvalidDataUntilValidDataArrive)
+{
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const c_int refused = OSQP_DATA_VALIDATION_ERROR;
-  struct Case {
+  struct Case
+  {
     const char* name;
     std::function<void(DenseQp*)> spoil;
     std::vector<c_int> codes;  // of the calls for A, bounds, P, q
@@ -147,7 +174,8 @@ TEST_F(Updates, NonFiniteUpdateIsRefusedAndGivesInvalidDataUntilValidDataArrive)
       {"inf_in_A", [&](DenseQp* qp) { qp->a(0, 0) = inf; }, {refused, 0, 0, 0}},
       {"nan_in_l", [&](DenseQp* qp) { qp->l[5] = nan; }, {0, refused, 0, 0}},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     SCOPED_TRACE(c.name);
     DenseQp spoiled = qp_;
     c.spoil(&spoiled);
@@ -155,14 +183,16 @@ TEST_F(Updates, NonFiniteUpdateIsRefusedAndGivesInvalidDataUntilValidDataArrive)
     ASSERT_EQ(osqp_solve(work_.get()), 0);
     EXPECT_EQ(work_->info->status_val, OSQP_DATA_INVALID);
     EXPECT_STREQ(work_->info->status, "data invalid");
-    for (int j = 0; j < qp_.n; ++j) ASSERT_TRUE(std::isnan(work_->solution->x[j]));
+    for (int j = 0; j < qp_.n; ++j)
+      ASSERT_TRUE(std::isnan(work_->solution->x[j]));
     push_all(qp_);
     ASSERT_EQ(osqp_solve(work_.get()), 0);
     expect_optimal_for(qp_);
   }
 }
 
-TEST_F(Updates, UpdatesThatDoNotFitAreErrorsAndBlockTheSolve) {
+TEST_F(Updates, UpdatesThatDoNotFitAreErrorsAndBlockTheSolve)
+{
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   const std::vector<c_float> A = data_->A_values(qp_);
   EXPECT_EQ(osqp_update_A(work_.get(), A.data(), nullptr, static_cast<c_int>(A.size()) - 1),
@@ -183,7 +213,8 @@ TEST_F(Updates, UpdatesThatDoNotFitAreErrorsAndBlockTheSolve) {
   expect_optimal_for(qp_);
 }
 
-TEST_F(Updates, ExplicitWarmStartAndRhoChange) {
+TEST_F(Updates, ExplicitWarmStartAndRhoChange)
+{
   ASSERT_EQ(osqp_solve(work_.get()), 0);
   const std::vector<c_float> x(work_->solution->x, work_->solution->x + qp_.n);
   const std::vector<c_float> y(work_->solution->y, work_->solution->y + qp_.m);
@@ -205,17 +236,22 @@ TEST_F(Updates, ExplicitWarmStartAndRhoChange) {
   expect_optimal_for(qp_);
 }
 
-TEST(UpdatesDeterminism, SameSequenceGivesBitIdenticalResults) {
+TEST(UpdatesDeterminism, SameSequenceGivesBitIdenticalResults)
+{
   std::mt19937 rng(7);
   const DenseQp base = random_feasible_qp(rng, 25, 35, 0.3);
-  auto run = [&]() {
+  auto run = [&]()
+  {
     SolverData data(base, true);
     Workspace work = setup_or_null(&data, quiet_settings());
     std::vector<double> trace;
     DenseQp qp = base;
-    for (int step = 0; step < 20; ++step) {
-      for (double& v : qp.q) v += 0.01 * std::sin(step + v);
-      for (double& v : qp.P) v *= 1.001;
+    for (int step = 0; step < 20; ++step)
+    {
+      for (double& v : qp.q)
+        v += 0.01 * std::sin(step + v);
+      for (double& v : qp.P)
+        v *= 1.001;
       const std::vector<c_float> P = data.P_values(qp);
       osqp_update_P(work.get(), P.data(), nullptr, static_cast<c_int>(P.size()));
       osqp_update_lin_cost(work.get(), qp.q.data());
@@ -227,7 +263,8 @@ TEST(UpdatesDeterminism, SameSequenceGivesBitIdenticalResults) {
   };
   const std::vector<double> first = run(), second = run();
   ASSERT_EQ(first.size(), second.size());
-  for (std::size_t k = 0; k < first.size(); ++k) ASSERT_EQ(first[k], second[k]) << "entry " << k;
+  for (std::size_t k = 0; k < first.size(); ++k)
+    ASSERT_EQ(first[k], second[k]) << "entry " << k;
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ TEST(NaturalCubicSpline, UnitKnotsPickTheSamePiecesAsUnevenOnes)
 {
   const NaturalCubicSpline unit = fitted({0, 1, 2, 3, 4}, {0, 2, -1, 4, 1});
   const NaturalCubicSpline shifted = fitted({0, 1, 2, 3, 4.000000001}, {0, 2, -1, 4, 1});
-  for (double t : {-3.0, 0.0, 0.5, 0.9999999999999999, 1.0, 2.0, 2.5, 3.0, 3.5, 4.0, 9.0, double(INFINITY), -double(INFINITY)})
+  for (double t :
+       {-3.0, 0.0, 0.5, 0.9999999999999999, 1.0, 2.0, 2.5, 3.0, 3.5, 4.0, 9.0, double(INFINITY), -double(INFINITY)})
     EXPECT_EQ(shifted.pieceIndex(t), unit.pieceIndex(t)) << t;
 }
 

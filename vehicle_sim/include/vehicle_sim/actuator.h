@@ -9,9 +9,11 @@
 // output jumps to the command, still rate-limited).
 #pragma once
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-struct Lag {
+struct Lag
+{
   double tau = 0.0;          // time constant, s
   double max_rise_rate = 0;  // largest increase per second (> 0)
   double max_fall_rate = 0;  // largest decrease per second (> 0)
@@ -21,7 +23,8 @@ struct Lag {
 double stepLag(const Lag& lag, double y, double u, double h);
 
 // value limited to [lo, hi].
-inline double clampTo(double value, double lo, double hi) {
+inline double clampTo(double value, double lo, double hi)
+{
   return value < lo ? lo : (value > hi ? hi : value);
 }
 

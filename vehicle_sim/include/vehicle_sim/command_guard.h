@@ -10,9 +10,15 @@
 // not leave the car driving for ever.
 #pragma once
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-enum class CommandCheck { kOk, kNotFinite, kOutOfRange };
+enum class CommandCheck
+{
+  kOk,
+  kNotFinite,
+  kOutOfRange
+};
 
 // kOk when value is finite and |value| <= max_abs.
 CommandCheck checkCommandValue(double value, double max_abs);
@@ -21,15 +27,17 @@ CommandCheck checkCommandValue(double value, double max_abs);
 const char* describeCheck(CommandCheck check);
 
 // Bounds of a sane command.
-struct CommandSanity {
-  double max_abs_speed = 10.0;           // m/s
+struct CommandSanity
+{
+  double max_abs_speed = 10.0;                // m/s
   double max_abs_steer = 1.5707963267948966;  // rad (pi/2)
-  double max_abs_accel = 50.0;           // m/s^2
+  double max_abs_accel = 50.0;                // m/s^2
 };
 
 // Age of the last accepted command. Times are seconds on any monotonic clock.
-class CommandWatch {
- public:
+class CommandWatch
+{
+public:
   explicit CommandWatch(double timeout_s) : timeout_s_(timeout_s) {}
 
   // A command was accepted at now_s.
@@ -42,7 +50,7 @@ class CommandWatch {
   // until the next accepted command goes stale again.
   bool justWentStale(double now_s);
 
- private:
+private:
   double timeout_s_;
   double last_s_ = 0.0;
   bool has_command_ = false;
@@ -51,12 +59,13 @@ class CommandWatch {
 
 // Lets one message through per period: allow() is true on the first call and
 // then again once period_s has passed since the last true.
-class Throttle {
- public:
+class Throttle
+{
+public:
   explicit Throttle(double period_s) : period_s_(period_s) {}
   bool allow(double now_s);
 
- private:
+private:
   double period_s_;
   double last_s_ = 0.0;
   bool used_ = false;

@@ -41,14 +41,16 @@
 #include "vehicle_sim/actuator.h"
 #include "vehicle_sim/tyre.h"
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-struct DynamicCarParams {
+struct DynamicCarParams
+{
   // Chassis and tyres of the car.
-  double l_f = 0.19;   // m
-  double l_r = 0.13;   // m
-  double mass = 4.5;   // kg
-  double I_z = 0.11;   // kg m^2
+  double l_f = 0.19;  // m
+  double l_r = 0.13;  // m
+  double mass = 4.5;  // kg
+  double I_z = 0.11;  // kg m^2
   MagicFormula front{10.0, 1.35, 9.5, -1.5};
   MagicFormula rear{10.0, 1.3, 9.5, -1.5};
   // Steering servo.
@@ -56,23 +58,25 @@ struct DynamicCarParams {
   double steer_tau = 0.05;                // s
   double max_steer_rate = 5.0;            // rad/s
   // Speed-controlled drive.
-  double speed_tau = 0.2;    // s
-  double max_accel = 6.0;    // m/s^2
-  double max_decel = 6.0;    // m/s^2 (positive number)
-  double max_speed = 4.0;    // m/s
-  double min_speed = -1.0;   // m/s (reverse)
+  double speed_tau = 0.2;   // s
+  double max_accel = 6.0;   // m/s^2
+  double max_decel = 6.0;   // m/s^2 (positive number)
+  double max_speed = 4.0;   // m/s
+  double min_speed = -1.0;  // m/s (reverse)
   // Integration.
   double step_s = 0.001;               // longest internal step, s
   double kinematic_below_speed = 0.1;  // m/s
 };
 
-struct DynamicCarState {
+struct DynamicCarState
+{
   double x = 0, y = 0, yaw = 0;
   double v_x = 0, v_y = 0, r = 0;
   double steer = 0;
 };
 
-struct DrivingCommand {
+struct DrivingCommand
+{
   double speed = 0;  // m/s
   double steer = 0;  // rad
 };
@@ -86,7 +90,6 @@ bool validParams(const DynamicCarParams& p);
 // would not be finite; that does not happen for valid parameters and finite
 // input. dt <= 0 leaves the state unchanged; a dt that is not finite or
 // longer than 1e8 internal steps is refused (false, state untouched).
-bool stepDynamicCar(const DynamicCarParams& p, const DrivingCommand& command, double dt,
-                    DynamicCarState* state);
+bool stepDynamicCar(const DynamicCarParams& p, const DrivingCommand& command, double dt, DynamicCarState* state);
 
 }  // namespace vehicle_sim

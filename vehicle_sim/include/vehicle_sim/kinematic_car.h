@@ -14,9 +14,11 @@
 // v_y = v sin(beta), and the yaw rate is r = v sin(beta) / l_r.
 #pragma once
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-struct KinematicCarParams {
+struct KinematicCarParams
+{
   double l_f = 0.125;                     // m
   double l_r = 0.125;                     // m
   double max_steer = 0.6108652381980153;  // rad (35 degrees)
@@ -28,20 +30,23 @@ struct KinematicCarParams {
   double step_s = 0.001;                  // longest internal step, s
 };
 
-struct KinematicCarState {
+struct KinematicCarState
+{
   double x = 0, y = 0, yaw = 0;
   double v = 0;
   double steer = 0;
 };
 
-struct AccelCommand {
-  double accel = 0;  // m/s^2
-  double steer = 0;  // rad
-  bool stop = false; // brake to rest instead of accelerating (steer still applies)
+struct AccelCommand
+{
+  double accel = 0;   // m/s^2
+  double steer = 0;   // rad
+  bool stop = false;  // brake to rest instead of accelerating (steer still applies)
 };
 
 // Body-frame velocities and yaw rate of a state.
-struct BodyVelocity {
+struct BodyVelocity
+{
   double v_x = 0, v_y = 0, r = 0;
 };
 
@@ -54,7 +59,6 @@ BodyVelocity bodyVelocity(const KinematicCarParams& p, const KinematicCarState& 
 
 // Advances the car by dt seconds under a command held over dt. Returns false
 // and leaves the state unchanged if the result would not be finite.
-bool stepKinematicCar(const KinematicCarParams& p, const AccelCommand& command, double dt,
-                      KinematicCarState* state);
+bool stepKinematicCar(const KinematicCarParams& p, const AccelCommand& command, double dt, KinematicCarState* state);
 
 }  // namespace vehicle_sim

@@ -7,24 +7,28 @@
 
 #include <random>
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-struct PoseNoiseParams {
+struct PoseNoiseParams
+{
   double position_stddev = 0.0;  // m
   double yaw_stddev = 0.0;       // rad
   unsigned seed = 1;
 };
 
-struct PoseOffset {
+struct PoseOffset
+{
   double dx = 0, dy = 0, dyaw = 0;
 };
 
-class PoseNoise {
- public:
+class PoseNoise
+{
+public:
   explicit PoseNoise(const PoseNoiseParams& params);
   PoseOffset sample();
 
- private:
+private:
   PoseNoiseParams params_;
   std::mt19937 engine_;
   std::normal_distribution<double> unit_{0.0, 1.0};

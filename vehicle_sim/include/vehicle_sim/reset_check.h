@@ -3,11 +3,13 @@
 
 #include <string>
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
 // Bounds of a pose the simulator places the car at (the same as its start
 // pose parameters).
-struct ResetBounds {
+struct ResetBounds
+{
   double max_abs_position = 1e6;  // m
   double max_abs_yaw = 1e3;       // rad
 };

@@ -3,7 +3,8 @@
 
 #include "car_simulator_node.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   ros::init(argc, argv, "car_simulator");
   return vehicle_sim::runCarSimulatorNode();
 }

@@ -17,7 +17,8 @@
 // Parameters: those of sim_settings.h (start pose default 0, 0, 0).
 #pragma once
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
 // Runs the node until ROS shuts down; call after ros::init. Returns the exit
 // status: 0, or 1 when a parameter is invalid.

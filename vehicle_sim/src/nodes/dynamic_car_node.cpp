@@ -7,17 +7,20 @@
 #include <std_msgs/Float32.h>
 #include <std_msgs/Float64.h>
 
+#include <planner_core/angles.h>
 #include "sim_settings.h"
 #include "true_state.h"
-#include <planner_core/angles.h>
 #include "vehicle_sim/command_guard.h"
 #include "vehicle_sim/dynamic_car.h"
 
-namespace vehicle_sim {
-namespace {
+namespace vehicle_sim
+{
+namespace
+{
 
-class DynamicCarNode {
- public:
+class DynamicCarNode
+{
+public:
   DynamicCarNode(ros::NodeHandle& nh, const DynamicCarWiring& wiring, const SimSettings& settings,
                  const DynamicCarParams& params)
       : wiring_(wiring),
@@ -25,7 +28,8 @@ class DynamicCarNode {
         noise_(settings.noise),
         timeout_s_(settings.command_timeout_s),
         speed_watch_(settings.command_timeout_s),
-        true_state_(nh) {
+        true_state_(nh)
+  {
     state_.x = settings.initial_x;
     state_.y = settings.initial_y;
     state_.yaw = HeadingWrap::halfOpen(settings.initial_yaw);
@@ -34,67 +38,81 @@ class DynamicCarNode {
     yaw_pub_ = nh.advertise<std_msgs::Float32>("/yaw", 10);
     push_sub_ = nh.subscribe<geometry_msgs::Point>(
         "sim/push", 10, [this](const geometry_msgs::Point::ConstPtr& m) { onPush(m->x, m->y); });
-    if (wiring.float64_commands) {
+    if (wiring.float64_commands)
+    {
       subscribeCommands<std_msgs::Float64>(nh);
-    } else {
+    }
+    else
+    {
       subscribeCommands<std_msgs::Float32>(nh);
     }
   }
 
-  void tick(double dt) {
+  void tick(double dt)
+  {
     const double now = ros::Time::now().toSec();
     DrivingCommand applied = command_;
-    if (!speed_watch_.fresh(now)) applied.speed = 0.0;
-    if (speed_watch_.justWentStale(now)) {
-      ROS_WARN("no speed command on %s for %.2f s: braking to a stop",
-               wiring_.speed_topic.c_str(), timeout_s_);
+    if (!speed_watch_.fresh(now))
+      applied.speed = 0.0;
+    if (speed_watch_.justWentStale(now))
+    {
+      ROS_WARN("no speed command on %s for %.2f s: braking to a stop", wiring_.speed_topic.c_str(), timeout_s_);
     }
-    if (!stepDynamicCar(params_, applied, dt, &state_)) {
+    if (!stepDynamicCar(params_, applied, dt, &state_))
+    {
       ROS_ERROR_THROTTLE(1.0, "car model left the finite range; the car was stopped in place");
     }
     publish();
   }
 
- private:
+private:
   template <class Msg>
-  void subscribeCommands(ros::NodeHandle& nh) {
-    speed_sub_ = nh.subscribe<Msg>(wiring_.speed_topic, 10,
-                                   [this](const typename Msg::ConstPtr& m) { onSpeed(m->data); });
-    steer_sub_ = nh.subscribe<Msg>(wiring_.steer_topic, 10,
-                                   [this](const typename Msg::ConstPtr& m) { onSteer(m->data); });
+  void subscribeCommands(ros::NodeHandle& nh)
+  {
+    speed_sub_ =
+        nh.subscribe<Msg>(wiring_.speed_topic, 10, [this](const typename Msg::ConstPtr& m) { onSpeed(m->data); });
+    steer_sub_ =
+        nh.subscribe<Msg>(wiring_.steer_topic, 10, [this](const typename Msg::ConstPtr& m) { onSteer(m->data); });
   }
 
   // true when value passes the sanity check; warns otherwise, at most once a
   // second per topic.
-  static bool sane(double value, double max_abs, const char* what, const std::string& topic,
-                   Throttle* warnings) {
+  static bool sane(double value, double max_abs, const char* what, const std::string& topic, Throttle* warnings)
+  {
     const CommandCheck check = checkCommandValue(value, max_abs);
-    if (check == CommandCheck::kOk) return true;
-    if (warnings->allow(ros::Time::now().toSec())) {
-      ROS_WARN("ignoring %s command %g on %s: %s", what, value, topic.c_str(),
-               describeCheck(check));
+    if (check == CommandCheck::kOk)
+      return true;
+    if (warnings->allow(ros::Time::now().toSec()))
+    {
+      ROS_WARN("ignoring %s command %g on %s: %s", what, value, topic.c_str(), describeCheck(check));
     }
     return false;
   }
 
-  void onSpeed(double value) {
-    if (!sane(value, sanity_.max_abs_speed, "speed", wiring_.speed_topic, &speed_warnings_)) {
+  void onSpeed(double value)
+  {
+    if (!sane(value, sanity_.max_abs_speed, "speed", wiring_.speed_topic, &speed_warnings_))
+    {
       return;
     }
     command_.speed = value;
     speed_watch_.accept(ros::Time::now().toSec());
   }
 
-  void onSteer(double value) {
-    if (!sane(value, sanity_.max_abs_steer, "steering", wiring_.steer_topic, &steer_warnings_)) {
+  void onSteer(double value)
+  {
+    if (!sane(value, sanity_.max_abs_steer, "steering", wiring_.steer_topic, &steer_warnings_))
+    {
       return;
     }
     command_.steer = value;
   }
 
   // A test moves the car where it stands, as a hand would push it.
-  void onPush(double dx, double dy) {
-    if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) > 100.0) {
+  void onPush(double dx, double dy)
+  {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) > 100.0)
+    {
       ROS_WARN("ignoring push (%g, %g) on sim/push: not a finite move of at most 100 m", dx, dy);
       return;
     }
@@ -102,7 +120,8 @@ class DynamicCarNode {
     state_.y += dy;
   }
 
-  void publish() {
+  void publish()
+  {
     const PoseOffset n = noise_.sample();
     std_msgs::Float32 x, y, yaw;
     x.data = static_cast<float>(state_.x + n.dx);
@@ -111,8 +130,7 @@ class DynamicCarNode {
     x_pub_.publish(x);
     y_pub_.publish(y);
     yaw_pub_.publish(yaw);
-    true_state_.publish({state_.x, state_.y, state_.yaw, state_.v_x, state_.v_y, state_.r,
-                         state_.steer},
+    true_state_.publish({state_.x, state_.y, state_.yaw, state_.v_x, state_.v_y, state_.r, state_.steer},
                         ros::Time::now());
   }
 
@@ -130,16 +148,17 @@ class DynamicCarNode {
   ros::Subscriber speed_sub_, steer_sub_, push_sub_;
 };
 
-bool readActuatorParams(const ros::NodeHandle& priv, DynamicCarParams* p) {
+bool readActuatorParams(const ros::NodeHandle& priv, DynamicCarParams* p)
+{
   return readBoundedParam(priv, "speed_lag", p->speed_tau, 0.0, 10.0, &p->speed_tau) &&
          readBoundedParam(priv, "steer_lag", p->steer_tau, 0.0, 10.0, &p->steer_tau) &&
-         readBoundedParam(priv, "max_steer_rate", p->max_steer_rate, 1e-3, 1e3,
-                          &p->max_steer_rate);
+         readBoundedParam(priv, "max_steer_rate", p->max_steer_rate, 1e-3, 1e3, &p->max_steer_rate);
 }
 
 }  // namespace
 
-int runDynamicCarNode(const DynamicCarWiring& wiring) {
+int runDynamicCarNode(const DynamicCarWiring& wiring)
+{
   ros::NodeHandle nh;
   ros::NodeHandle priv("~");
   SimSettings defaults;
@@ -148,14 +167,16 @@ int runDynamicCarNode(const DynamicCarWiring& wiring) {
   defaults.initial_yaw = wiring.default_yaw;
   SimSettings settings;
   DynamicCarParams params;
-  if (!readSimSettings(priv, defaults, &settings) || !readActuatorParams(priv, &params)) {
+  if (!readSimSettings(priv, defaults, &settings) || !readActuatorParams(priv, &params))
+  {
     return 1;
   }
   DynamicCarNode node(nh, wiring, settings, params);
-  ROS_INFO("simulated car at (%.3f, %.3f), heading %.4f rad; commands on %s and %s; "
-           "pose at %.1f Hz",
-           settings.initial_x, settings.initial_y, settings.initial_yaw,
-           wiring.speed_topic.c_str(), wiring.steer_topic.c_str(), settings.rate_hz);
+  ROS_INFO(
+      "simulated car at (%.3f, %.3f), heading %.4f rad; commands on %s and %s; "
+      "pose at %.1f Hz",
+      settings.initial_x, settings.initial_y, settings.initial_yaw, wiring.speed_topic.c_str(),
+      wiring.steer_topic.c_str(), settings.rate_hz);
   runSimLoop(settings.rate_hz, [&node](double dt) { node.tick(dt); });
   return 0;
 }

@@ -20,9 +20,11 @@
 
 #include <string>
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-struct DynamicCarWiring {
+struct DynamicCarWiring
+{
   std::string speed_topic;
   std::string steer_topic;
   bool float64_commands = false;  // std_msgs/Float64 commands, else Float32

@@ -16,9 +16,11 @@
 
 #include "vehicle_sim/pose_noise.h"
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-struct SimSettings {
+struct SimSettings
+{
   double initial_x = 0.0, initial_y = 0.0, initial_yaw = 0.0;
   double rate_hz = 50.0;
   PoseNoiseParams noise;
@@ -31,18 +33,19 @@ struct SimSettings {
 bool readSimSettings(const ros::NodeHandle& priv, const SimSettings& defaults, SimSettings* out);
 
 // Reads a double parameter that must be finite and within [lo, hi].
-bool readBoundedParam(const ros::NodeHandle& priv, const std::string& name, double fallback,
-                      double lo, double hi, double* out);
+bool readBoundedParam(const ros::NodeHandle& priv, const std::string& name, double fallback, double lo, double hi,
+                      double* out);
 
 // Time between two ticks of a simulator loop, in s, on the ROS clock. A gap
 // longer than max_step_s (the process stalled) is simulated as max_step_s, so
 // the car does not jump; a clock that stands still or runs back gives 0.
-class TickClock {
- public:
+class TickClock
+{
+public:
   explicit TickClock(double max_step_s) : max_step_s_(max_step_s), last_(ros::Time::now()) {}
   double next();
 
- private:
+private:
   double max_step_s_;
   ros::Time last_;
 };
@@ -53,10 +56,12 @@ constexpr double kMaxTickStep = 0.1;
 // Runs a simulator loop at rate_hz until ROS shuts down: process the pending
 // callbacks, call tick(dt) with the ROS time since the previous tick, sleep.
 template <class Tick>
-void runSimLoop(double rate_hz, Tick tick) {
+void runSimLoop(double rate_hz, Tick tick)
+{
   TickClock clock(kMaxTickStep);
   ros::Rate rate(rate_hz);
-  while (ros::ok()) {
+  while (ros::ok())
+  {
     ros::spinOnce();
     tick(clock.next());
     rate.sleep();

@@ -4,9 +4,11 @@
 
 #include <std_msgs/Float32.h>
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-nav_msgs::Odometry toOdometry(const TrueState& s, const ros::Time& stamp) {
+nav_msgs::Odometry toOdometry(const TrueState& s, const ros::Time& stamp)
+{
   nav_msgs::Odometry odom;
   odom.header.stamp = stamp;
   odom.header.frame_id = "map";
@@ -23,9 +25,12 @@ nav_msgs::Odometry toOdometry(const TrueState& s, const ros::Time& stamp) {
 
 TrueStatePublisher::TrueStatePublisher(ros::NodeHandle& nh)
     : state_pub_(nh.advertise<nav_msgs::Odometry>("sim/true_state", 10)),
-      steer_pub_(nh.advertise<std_msgs::Float32>("sim/true_steering_angle", 10)) {}
+      steer_pub_(nh.advertise<std_msgs::Float32>("sim/true_steering_angle", 10))
+{
+}
 
-void TrueStatePublisher::publish(const TrueState& s, const ros::Time& stamp) {
+void TrueStatePublisher::publish(const TrueState& s, const ros::Time& stamp)
+{
   const nav_msgs::Odometry odom = toOdometry(s, stamp);
   state_pub_.publish(odom);
   geometry_msgs::TransformStamped pose;

@@ -17,22 +17,25 @@
 #include <ros/ros.h>
 #include <tf2_ros/transform_broadcaster.h>
 
-namespace vehicle_sim {
+namespace vehicle_sim
+{
 
-struct TrueState {
-  double x = 0, y = 0, yaw = 0;  // m, m, rad
+struct TrueState
+{
+  double x = 0, y = 0, yaw = 0;    // m, m, rad
   double v_x = 0, v_y = 0, r = 0;  // m/s, m/s, rad/s
-  double steer = 0;              // rad
+  double steer = 0;                // rad
 };
 
 nav_msgs::Odometry toOdometry(const TrueState& s, const ros::Time& stamp);
 
-class TrueStatePublisher {
- public:
+class TrueStatePublisher
+{
+public:
   explicit TrueStatePublisher(ros::NodeHandle& nh);
   void publish(const TrueState& s, const ros::Time& stamp);
 
- private:
+private:
   ros::Publisher state_pub_;
   ros::Publisher steer_pub_;
   tf2_ros::TransformBroadcaster tf_;

@@ -4,7 +4,8 @@
 
 #include "dynamic_car_node.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   ros::init(argc, argv, "vehicle_car");
   vehicle_sim::DynamicCarWiring wiring;
   wiring.speed_topic = "/vehicle/motor_speed_control";

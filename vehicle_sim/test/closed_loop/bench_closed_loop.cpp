@@ -167,10 +167,10 @@ TEST(BenchClosedLoop, DrivesTestC)
   const bool nmpc_goal = nmpc_log.count("Goal reached. Distance to goal: ") > 0;
   const bool goal = nmpc ? nmpc_goal : (!controller_up && to_end < 0.5);
 
-  std::printf("[bench report] mode=%s drove %.1f s (%zu true-state samples)\n", mode.c_str(), last.t,
-              gSamples.size());
-  std::printf("[bench report] goal reached: %s%s; controller ended at %.1f s; final distance to the track's end %.3f m\n",
-              goal ? "yes" : "no", nmpc && nmpc_goal ? " (\"Goal reached\" logged)" : "", controller_gone_at, to_end);
+  std::printf("[bench report] mode=%s drove %.1f s (%zu true-state samples)\n", mode.c_str(), last.t, gSamples.size());
+  std::printf(
+      "[bench report] goal reached: %s%s; controller ended at %.1f s; final distance to the track's end %.3f m\n",
+      goal ? "yes" : "no", nmpc && nmpc_goal ? " (\"Goal reached\" logged)" : "", controller_gone_at, to_end);
   std::printf("[bench report] distance from the track: RMS %.3f m, largest %.3f m (at %.1f s)\n", rms, largest,
               largest_at);
   std::printf("[bench report] farthest point along the track within 0.5 m of it: %.2f of %.2f m\n", farthest_along,
@@ -190,8 +190,7 @@ TEST(BenchClosedLoop, DrivesTestC)
 
   // Guarantees.
   EXPECT_TRUE(simulator_up) << "the simulator bench went down";
-  EXPECT_TRUE(pursuit_up || to_end < 0.5)
-      << "the pure-pursuit node went down before the end";
+  EXPECT_TRUE(pursuit_up || to_end < 0.5) << "the pure-pursuit node went down before the end";
   EXPECT_TRUE(controller_up || goal) << controller << " went down without reaching the goal";
   for (float s : gSteering)
   {

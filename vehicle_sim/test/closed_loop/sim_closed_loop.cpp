@@ -59,7 +59,7 @@ void predictedCallback(const geometry_msgs::PoseArray::ConstPtr&)
 }
 void stateCallback(const car_model::car_state::ConstPtr& m)
 {
-  gStates.push_back(StateSample{ ros::WallTime::now(), *m });
+  gStates.push_back(StateSample{ros::WallTime::now(), *m});
 }
 
 // The track as the planner sees it: natural cubic splines x(t), y(t) through
@@ -171,8 +171,8 @@ TEST(SimClosedLoop, DrivesTheTrack)
                 "closed loop over %.1f s: %zu ticks (%.1f per s), %zu car states; travelled %.2f m "
                 "(mean speed %.2f m/s); distance from the track RMS %.4f m, largest %.4f m; "
                 "largest |accel| %.4f m/s^2, largest |steer| %.4f rad; longest gap between commands %.3f s",
-                seconds, ticks, ticks / seconds, samples, travelled, travelled / seconds, rms_distance,
-                max_distance, max_accel, max_steer, longest_gap);
+                seconds, ticks, ticks / seconds, samples, travelled, travelled / seconds, rms_distance, max_distance,
+                max_accel, max_steer, longest_gap);
   std::printf("%s\n", report);
   ::testing::Test::RecordProperty("report", report);
 }

@@ -29,13 +29,13 @@
 namespace
 {
 const double kTrackScale = 0.0025;
-const double kCarStep = 0.01;    // s, the car simulator's rate of 100 Hz
+const double kCarStep = 0.01;      // s, the car simulator's rate of 100 Hz
 const double kControlTick = 0.02;  // s, the node's 50 Hz
 const double kSpeed = 2.0;         // m/s, the node's reference speed
 #ifdef LAP_ACROSS_THE_JOIN_ONLY
 const double kStartBeforeEnd = 80.0;  // m along the track; 0: where the node starts the car
 const double kDrivingSeconds = 60.0;  // 0: one lap
-const double kSplitTime = 36.0;        // s, before the join
+const double kSplitTime = 36.0;       // s, before the join
 #else
 const double kStartBeforeEnd = 0.0;
 const double kDrivingSeconds = 0.0;
@@ -146,8 +146,8 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
   {
     const double t = planner.pointWithFixedDistance(0.0, track_length - kStartBeforeEnd, 1e-10);
     start = PathPlanner::PoseStamped{planner.spline_x_(t), planner.spline_y_(t),
-                                     std::atan2(planner.spline_y_.derivative(t), planner.spline_x_.derivative(t)),
-                                     0.0, 0.0};
+                                     std::atan2(planner.spline_y_.derivative(t), planner.spline_x_.derivative(t)), 0.0,
+                                     0.0};
   }
   const vehicle_sim::KinematicCarParams params;
   vehicle_sim::KinematicCarState car;
@@ -161,7 +161,8 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
   LapFigures f;
   const int ticks = static_cast<int>(lap_seconds / kControlTick);
   {
-    perf_support::SilencedOutput quiet(perf_support::SilencedOutput::Streams::kStdoutAndStderr);  // the solver reports every solve on standard output
+    perf_support::SilencedOutput quiet(
+        perf_support::SilencedOutput::Streams::kStdoutAndStderr);  // the solver reports every solve on standard output
     for (int k = 0; k < ticks; ++k)
     {
       const double time = k * kControlTick;
@@ -188,12 +189,13 @@ TEST(SimLapAtSimulatedTime, RacetrackLapStaysOnTheTrackWithoutACollapsedReferenc
         ASSERT_TRUE(vehicle_sim::stepKinematicCar(params, command, kCarStep, &car));
     }
   }
-  std::printf("drive of %.1f s (%d ticks): largest distance %.4f m, RMS %.4f m; first pose at most %.4f m from the "
-              "car (%d ticks over 0.1 m); shortest reference %.3f m (%d ticks under 90%% of %.2f m); steering move "
-              "per tick RMS %.5f / largest %.5f rad before %.0f s, %.5f / %.5f after; %d answers refused\n",
-              lap_seconds, f.ticks, f.largest_distance, std::sqrt(f.distance_squares / f.ticks),
-              f.largest_first_pose, f.far_first_pose, f.shortest_reference, f.collapsed, full_reference,
-              f.before.rms(), f.before.largest, kSplitTime, f.after.rms(), f.after.largest, f.refused);
+  std::printf(
+      "drive of %.1f s (%d ticks): largest distance %.4f m, RMS %.4f m; first pose at most %.4f m from the "
+      "car (%d ticks over 0.1 m); shortest reference %.3f m (%d ticks under 90%% of %.2f m); steering move "
+      "per tick RMS %.5f / largest %.5f rad before %.0f s, %.5f / %.5f after; %d answers refused\n",
+      lap_seconds, f.ticks, f.largest_distance, std::sqrt(f.distance_squares / f.ticks), f.largest_first_pose,
+      f.far_first_pose, f.shortest_reference, f.collapsed, full_reference, f.before.rms(), f.before.largest, kSplitTime,
+      f.after.rms(), f.after.largest, f.refused);
   EXPECT_EQ(0, f.far_first_pose);
   EXPECT_EQ(0, f.collapsed);
   EXPECT_LE(f.largest_distance, 0.05);

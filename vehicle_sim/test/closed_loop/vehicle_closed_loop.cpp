@@ -37,9 +37,18 @@ struct Record
 };
 Record gRec;
 
-void onDesired(const geometry_msgs::TwistStamped::ConstPtr& m) { gRec.desired.push_back(*m); }
-void onMotor(const std_msgs::Float64::ConstPtr& m) { gRec.motor.push_back(m->data); }
-void onSteering(const std_msgs::Float64::ConstPtr& m) { gRec.steering.push_back(m->data); }
+void onDesired(const geometry_msgs::TwistStamped::ConstPtr& m)
+{
+  gRec.desired.push_back(*m);
+}
+void onMotor(const std_msgs::Float64::ConstPtr& m)
+{
+  gRec.motor.push_back(m->data);
+}
+void onSteering(const std_msgs::Float64::ConstPtr& m)
+{
+  gRec.steering.push_back(m->data);
+}
 void onLogLine(const std_msgs::String::ConstPtr& m)
 {
   std::vector<double> v;
@@ -74,8 +83,7 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
   };
   ASSERT_TRUE(NodeTest::spinUntil([] { return !gRec.motor.empty(); }, 60.0)) << "no actuator command came";
 
-  const std::vector<std::string> programs = {"/vehicle_car", "/brisko_status", "/control_deliver",
-                                             "/controller_nmpc"};
+  const std::vector<std::string> programs = {"/vehicle_car", "/brisko_status", "/control_deliver", "/controller_nmpc"};
   const ros::WallTime start = ros::WallTime::now();
   bool controller_ended = false;
   double goal_seconds = -1.0;
@@ -154,8 +162,8 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
 
   std::printf("closed loop: goal %s%s; %zu ticks logged\n", controller_ended ? "reached after " : "not reached",
               controller_ended ? (std::to_string(goal_seconds) + " s").c_str() : "", gRec.log_lines.size());
-  std::printf("simulated car from the track: rms %.4f m, largest %.4f m; last pose %.3f m from the track's end\n",
-              rms, largest, to_end);
+  std::printf("simulated car from the track: rms %.4f m, largest %.4f m; last pose %.3f m from the track's end\n", rms,
+              largest, to_end);
   std::printf("largest steering command %.3f deg; jump-guard rejections %.0f; range-guard warnings %d\n",
               largest_steer_deg, rejections, range_warnings);
   RecordProperty("goal_reached", controller_ended ? "yes" : "no");

@@ -4,17 +4,21 @@
 
 #include "vehicle_sim/kinematic_car.h"
 
-namespace vehicle_sim {
-namespace {
+namespace vehicle_sim
+{
+namespace
+{
 
-KinematicCarState runFor(const KinematicCarParams& p, AccelCommand c, double t, double dt,
-                         KinematicCarState s = {}) {
+KinematicCarState runFor(const KinematicCarParams& p, AccelCommand c, double t, double dt, KinematicCarState s = {})
+{
   const int n = static_cast<int>(std::lround(t / dt));
-  for (int i = 0; i < n; ++i) EXPECT_TRUE(stepKinematicCar(p, c, dt, &s));
+  for (int i = 0; i < n; ++i)
+    EXPECT_TRUE(stepKinematicCar(p, c, dt, &s));
   return s;
 }
 
-TEST(KinematicCar, StraightAccelerationFromRest) {
+TEST(KinematicCar, StraightAccelerationFromRest)
+{
   const KinematicCarParams p;
   KinematicCarState start;
   start.yaw = -2.0;
@@ -25,7 +29,8 @@ TEST(KinematicCar, StraightAccelerationFromRest) {
   EXPECT_EQ(s.yaw, -2.0);
 }
 
-TEST(KinematicCar, HalfCircleEndsOneDiameterAway) {
+TEST(KinematicCar, HalfCircleEndsOneDiameterAway)
+{
   // With l_f = l_r the slip angle of the CG is atan(tan(delta) / 2) and the
   // CG runs on a circle of radius l_r / sin(beta).
   const KinematicCarParams p;
@@ -44,7 +49,8 @@ TEST(KinematicCar, HalfCircleEndsOneDiameterAway) {
   EXPECT_NEAR(b.v_y / b.v_x, std::tan(beta), 1e-12);
 }
 
-TEST(KinematicCar, LimitsOfSteeringAccelerationAndSpeed) {
+TEST(KinematicCar, LimitsOfSteeringAccelerationAndSpeed)
+{
   const KinematicCarParams p;
   EXPECT_DOUBLE_EQ(runFor(p, {0.0, 1.0}, 0.01, 0.01).steer, p.max_steer);
   EXPECT_DOUBLE_EQ(runFor(p, {0.0, -1.0}, 0.01, 0.01).steer, -p.max_steer);
@@ -57,9 +63,11 @@ TEST(KinematicCar, LimitsOfSteeringAccelerationAndSpeed) {
   EXPECT_DOUBLE_EQ(runFor(p, {-1.0, 0.0}, 3.0, 0.01).v, p.min_speed);
 }
 
-TEST(KinematicCar, StopBrakesToRestAndHoldsIt) {
+TEST(KinematicCar, StopBrakesToRestAndHoldsIt)
+{
   const KinematicCarParams p;
-  for (double v0 : {2.0, -0.8}) {
+  for (double v0 : {2.0, -0.8})
+  {
     KinematicCarState s;
     s.v = v0;
     AccelCommand stop;
@@ -73,7 +81,8 @@ TEST(KinematicCar, StopBrakesToRestAndHoldsIt) {
   }
 }
 
-TEST(KinematicCar, BadInputIsRefusedAndTheStateKept) {
+TEST(KinematicCar, BadInputIsRefusedAndTheStateKept)
+{
   const KinematicCarParams p;
   KinematicCarState s;
   s.v = 1.0;

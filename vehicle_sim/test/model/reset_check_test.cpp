@@ -6,13 +6,17 @@
 
 #include <limits>
 
-namespace vehicle_sim {
-namespace {
+namespace vehicle_sim
+{
+namespace
+{
 
-TEST(ResetPoseProblem, NamesEachBadValueExactly) {
+TEST(ResetPoseProblem, NamesEachBadValueExactly)
+{
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const struct {
+  const struct
+  {
     double x, y, yaw;
     const char* problem;
   } cases[] = {
@@ -26,16 +30,21 @@ TEST(ResetPoseProblem, NamesEachBadValueExactly) {
       {0, inf, 0, "y = inf is not finite"},
       {2e6, 0, -inf, "x = 2000000 is beyond +-1000000 m, yaw = -inf is not finite"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.problem, resetPoseProblem(c.x, c.y, c.yaw));
+  for (const auto& c : cases)
+    EXPECT_EQ(c.problem, resetPoseProblem(c.x, c.y, c.yaw));
 }
 
-TEST(ExactText, ReadsBackAsTheSameNumber) {
-  const struct {
+TEST(ExactText, ReadsBackAsTheSameNumber)
+{
+  const struct
+  {
     double v;
     const char* text;
-  } cases[] = {{1000001, "1000001"}, {0.1, "0.1"}, {0.0025, "0.0025"}, {-1.5e-7, "-1.5e-07"},
-               {123456789.125, "123456789.125"}, {1e15, "1e+15"}};
-  for (const auto& c : cases) EXPECT_EQ(c.text, exactText(c.v));
+  } cases[] = {
+      {1000001, "1000001"}, {0.1, "0.1"}, {0.0025, "0.0025"}, {-1.5e-7, "-1.5e-07"}, {123456789.125, "123456789.125"},
+      {1e15, "1e+15"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.text, exactText(c.v));
 }
 
 }  // namespace

@@ -10,26 +10,33 @@
 #include <gtest/gtest.h>
 #include <ros/ros.h>
 
-namespace {
+namespace
+{
 
-struct Outcome {
+struct Outcome
+{
   int status = -1;
   std::string output;
 };
 
-Outcome runNode(const std::string& command) {
+Outcome runNode(const std::string& command)
+{
   Outcome out;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
+  if (pipe == nullptr)
+    return out;
   std::array<char, 512> buffer;
-  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) out.output += buffer.data();
+  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
+    out.output += buffer.data();
   const int raw = pclose(pipe);
   out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return out;
 }
 
-TEST(BadParameters, NodeRefusesToStartAndNamesTheParameter) {
-  struct Case {
+TEST(BadParameters, NodeRefusesToStartAndNamesTheParameter)
+{
+  struct Case
+  {
     const char* executable;
     const char* argument;
     const char* named;
@@ -44,20 +51,21 @@ TEST(BadParameters, NodeRefusesToStartAndNamesTheParameter) {
       {CAR_SIM_NODE, "_initial_x:=1e9", "initial_x"},
   };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     // A fresh node name each time, so no private parameter is left over.
     const std::string name = "refusing_node_" + std::to_string(n++);
-    const Outcome out =
-        runNode(std::string(c.executable) + " __name:=" + name + " " + c.argument);
+    const Outcome out = runNode(std::string(c.executable) + " __name:=" + name + " " + c.argument);
     EXPECT_EQ(out.status, 1) << c.argument << "\n" << out.output;
-    EXPECT_NE(out.output.find(std::string("/") + name + "/" + c.named), std::string::npos)
-        << c.argument << "\n" << out.output;
+    EXPECT_NE(out.output.find(std::string("/") + name + "/" + c.named), std::string::npos) << c.argument << "\n"
+                                                                                           << out.output;
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   testing::InitGoogleTest(&argc, argv);
   ros::init(argc, argv, "bad_parameters_test");
   ros::NodeHandle nh;

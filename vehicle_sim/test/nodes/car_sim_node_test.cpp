@@ -17,23 +17,26 @@ using vehicle_sim_test::Latest;
 using vehicle_sim_test::repeatFor;
 using vehicle_sim_test::spinUntil;
 
-namespace {
+namespace
+{
 
-class CarSimNodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+class CarSimNodeTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
     ros::NodeHandle("~").param("command_timeout", timeout_s_, 0.5);
     cmd_pub_ = nh_.advertise<geometry_msgs::Twist>("cmd_vel", 10);
     state_sub_ = nh_.subscribe<car_model::car_state>("car_state", 10, boost::ref(state_));
     true_sub_ = nh_.subscribe<nav_msgs::Odometry>("sim/true_state", 10, boost::ref(truth_));
     reset_ = nh_.serviceClient<car_model::simulator_reset>("simulator_reset");
     ASSERT_TRUE(reset_.waitForExistence(ros::Duration(10.0)));
-    ASSERT_TRUE(spinUntil(
-        [this] { return state_.count > 0 && truth_.count > 0 && cmd_pub_.getNumSubscribers() > 0; },
-        10.0));
+    ASSERT_TRUE(
+        spinUntil([this] { return state_.count > 0 && truth_.count > 0 && cmd_pub_.getNumSubscribers() > 0; }, 10.0));
   }
 
-  bool reset(double x, double y, double yaw) {
+  bool reset(double x, double y, double yaw)
+  {
     car_model::simulator_reset srv;
     srv.request.x = x;
     srv.request.y = y;
@@ -41,7 +44,8 @@ class CarSimNodeTest : public ::testing::Test {
     return reset_.call(srv);
   }
 
-  void command(double accel, double steer) {
+  void command(double accel, double steer)
+  {
     geometry_msgs::Twist t;
     t.linear.x = accel;
     t.angular.z = steer;
@@ -49,7 +53,8 @@ class CarSimNodeTest : public ::testing::Test {
   }
 
   // The first state published after the messages already under way.
-  car_model::car_state next() {
+  car_model::car_state next()
+  {
     idleFor(0.05);
     const int n = state_.count;
     EXPECT_TRUE(spinUntil([&] { return state_.count > n; }, 2.0));
@@ -57,12 +62,10 @@ class CarSimNodeTest : public ::testing::Test {
   }
 
   // Waits for a state at the pose (x, y, phi) and returns it.
-  car_model::car_state stateAt(double x, double y, double phi) {
+  car_model::car_state stateAt(double x, double y, double phi)
+  {
     EXPECT_TRUE(spinUntil(
-        [&] {
-          return state_.msg->x == x && state_.msg->y == y && std::fabs(state_.msg->phi - phi) < 1e-12;
-        },
-        2.0))
+        [&] { return state_.msg->x == x && state_.msg->y == y && std::fabs(state_.msg->phi - phi) < 1e-12; }, 2.0))
         << "no car_state at (" << x << ", " << y << ", " << phi << ")";
     return *state_.msg;
   }
@@ -76,9 +79,13 @@ class CarSimNodeTest : public ::testing::Test {
   Latest<nav_msgs::Odometry> truth_;
 };
 
-double speedOf(const car_model::car_state& s) { return std::hypot(s.v_x, s.v_y); }
+double speedOf(const car_model::car_state& s)
+{
+  return std::hypot(s.v_x, s.v_y);
+}
 
-TEST_F(CarSimNodeTest, ResetPlacesTheCarAtRest) {
+TEST_F(CarSimNodeTest, ResetPlacesTheCarAtRest)
+{
   ASSERT_TRUE(reset(1.0, -2.0, 0.5));
   car_model::car_state s = stateAt(1.0, -2.0, 0.5);
   EXPECT_EQ(s.v_x, 0.0);
@@ -97,7 +104,8 @@ TEST_F(CarSimNodeTest, ResetPlacesTheCarAtRest) {
   EXPECT_DOUBLE_EQ(s.y, 4.0);
 }
 
-TEST_F(CarSimNodeTest, AccelerationCommandsMoveTheCarAndGarbageIsIgnored) {
+TEST_F(CarSimNodeTest, AccelerationCommandsMoveTheCarAndGarbageIsIgnored)
+{
   ASSERT_TRUE(reset(1.0, -2.0, 0.5));
   repeatFor(1.0, [&] { command(1.0, 0.0); });
   const car_model::car_state s1 = next();
@@ -111,12 +119,14 @@ TEST_F(CarSimNodeTest, AccelerationCommandsMoveTheCarAndGarbageIsIgnored) {
   repeatFor(0.2, [&] { command(0.0, 0.0); });
   const car_model::car_state cruise = next();
   const double inf = std::numeric_limits<double>::infinity();
-  repeatFor(0.5, [&] {
-    command(std::nan(""), 0.0);
-    command(0.0, 0.0);
-    command(1.0, inf);
-    command(500.0, 0.0);
-  });
+  repeatFor(0.5,
+            [&]
+            {
+              command(std::nan(""), 0.0);
+              command(0.0, 0.0);
+              command(1.0, inf);
+              command(500.0, 0.0);
+            });
   const car_model::car_state s2 = next();
   EXPECT_NEAR(speedOf(s2), speedOf(cruise), 1e-9);
   EXPECT_EQ(s2.v_y, 0.0);
@@ -130,7 +140,8 @@ TEST_F(CarSimNodeTest, AccelerationCommandsMoveTheCarAndGarbageIsIgnored) {
   EXPECT_GT(s3.v_y, 0.0);
 }
 
-TEST_F(CarSimNodeTest, StaleCommandBringsTheCarToRest) {
+TEST_F(CarSimNodeTest, StaleCommandBringsTheCarToRest)
+{
   ASSERT_TRUE(reset(0.0, 0.0, 0.0));
   repeatFor(1.0, [&] { command(1.5, 0.1); });
   EXPECT_GT(speedOf(next()), 1.0);
@@ -147,7 +158,8 @@ TEST_F(CarSimNodeTest, StaleCommandBringsTheCarToRest) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   testing::InitGoogleTest(&argc, argv);
   ros::init(argc, argv, "car_sim_node_test");
   ros::NodeHandle nh;

@@ -23,15 +23,19 @@ using vehicle_sim_test::Latest;
 using vehicle_sim_test::repeatFor;
 using vehicle_sim_test::spinUntil;
 
-namespace {
+namespace
+{
 
-struct Pose {
+struct Pose
+{
   double x = NAN, y = NAN, yaw = NAN;
 };
 
-class DynamicCarNodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+class DynamicCarNodeTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
     ros::NodeHandle priv("~");
     priv.param("float64", float64_, false);
     priv.param<std::string>("speed_topic", speed_topic_, "/velocity_command");
@@ -42,10 +46,13 @@ class DynamicCarNodeTest : public ::testing::Test {
     priv.param("command_timeout", timeout_s_, 0.5);
     priv.param("pose_noise_stddev", position_noise_, 0.0);
     priv.param("yaw_noise_stddev", yaw_noise_, 0.0);
-    if (float64_) {
+    if (float64_)
+    {
       speed_pub_ = nh_.advertise<std_msgs::Float64>(speed_topic_, 10);
       steer_pub_ = nh_.advertise<std_msgs::Float64>(steer_topic_, 10);
-    } else {
+    }
+    else
+    {
       speed_pub_ = nh_.advertise<std_msgs::Float32>(speed_topic_, 10);
       steer_pub_ = nh_.advertise<std_msgs::Float32>(steer_topic_, 10);
     }
@@ -54,7 +61,8 @@ class DynamicCarNodeTest : public ::testing::Test {
     yaw_sub_ = nh_.subscribe<std_msgs::Float32>("/yaw", 10, boost::ref(yaw_));
     true_sub_ = nh_.subscribe<nav_msgs::Odometry>("/sim/true_state", 10, boost::ref(truth_));
     ASSERT_TRUE(spinUntil(
-        [this] {
+        [this]
+        {
           return x_.count > 0 && y_.count > 0 && yaw_.count > 0 && truth_.count > 0 &&
                  speed_pub_.getNumSubscribers() > 0 && steer_pub_.getNumSubscribers() > 0;
         },
@@ -62,32 +70,39 @@ class DynamicCarNodeTest : public ::testing::Test {
         << "the node under test does not publish its pose or take commands";
   }
 
-  void send(ros::Publisher& pub, double value) {
-    if (float64_) {
+  void send(ros::Publisher& pub, double value)
+  {
+    if (float64_)
+    {
       std_msgs::Float64 m;
       m.data = value;
       pub.publish(m);
-    } else {
+    }
+    else
+    {
       std_msgs::Float32 m;
       m.data = static_cast<float>(value);
       pub.publish(m);
     }
   }
 
-  void drive(double seconds, double speed, double steer) {
-    repeatFor(seconds, [&] {
-      send(steer_pub_, steer);
-      send(speed_pub_, speed);
-    });
+  void drive(double seconds, double speed, double steer)
+  {
+    repeatFor(seconds,
+              [&]
+              {
+                send(steer_pub_, steer);
+                send(speed_pub_, speed);
+              });
   }
 
   // Pose after the next full set of pose messages published after the ones
   // already under way.
-  Pose pose() {
+  Pose pose()
+  {
     idleFor(0.05);
     const int x0 = x_.count, y0 = y_.count, yaw0 = yaw_.count;
-    EXPECT_TRUE(spinUntil(
-        [&] { return x_.count > x0 && y_.count > y0 && yaw_.count > yaw0; }, 2.0));
+    EXPECT_TRUE(spinUntil([&] { return x_.count > x0 && y_.count > y0 && yaw_.count > yaw0; }, 2.0));
     return {x_.msg->data, y_.msg->data, yaw_.msg->data};
   }
 
@@ -105,10 +120,14 @@ class DynamicCarNodeTest : public ::testing::Test {
   Latest<nav_msgs::Odometry> truth_;
 };
 
-double wrap(double a) { return angles::normalize_angle(a); }
+double wrap(double a)
+{
+  return angles::normalize_angle(a);
+}
 
 // The node keeps its state across the cases, so they run as one story.
-TEST_F(DynamicCarNodeTest, CommandsInPoseOut) {
+TEST_F(DynamicCarNodeTest, CommandsInPoseOut)
+{
   // Standing at the start pose, publishing it steadily.
   const Pose p0 = pose();
   EXPECT_NEAR(p0.x, start_.x, 1e-5);
@@ -120,11 +139,13 @@ TEST_F(DynamicCarNodeTest, CommandsInPoseOut) {
 
   // Garbage commands are ignored: the car stays where it is.
   const double inf = std::numeric_limits<double>::infinity();
-  repeatFor(0.6, [&] {
-    send(speed_pub_, std::nan(""));
-    send(steer_pub_, inf);
-    send(speed_pub_, 1e6);
-  });
+  repeatFor(0.6,
+            [&]
+            {
+              send(speed_pub_, std::nan(""));
+              send(steer_pub_, inf);
+              send(speed_pub_, 1e6);
+            });
   const Pose p1 = pose();
   EXPECT_EQ(p1.x, p0.x);
   EXPECT_EQ(p1.y, p0.y);
@@ -141,11 +162,13 @@ TEST_F(DynamicCarNodeTest, CommandsInPoseOut) {
   EXPECT_NEAR(wrap(p2.yaw - start_.yaw), 0.0, 1e-4);
 
   // A garbage speed amid good steering commands keeps the car at 0.6 m/s.
-  repeatFor(0.4, [&] {
-    send(speed_pub_, std::nan(""));
-    send(steer_pub_, 0.0);
-    send(speed_pub_, 0.6);
-  });
+  repeatFor(0.4,
+            [&]
+            {
+              send(speed_pub_, std::nan(""));
+              send(steer_pub_, 0.0);
+              send(speed_pub_, 0.6);
+            });
   EXPECT_NEAR(trueSpeed(), 0.6, 0.01);
 
   // Positive steering turns left: yaw grows by about v tan(delta) / L per s.
@@ -168,12 +191,14 @@ TEST_F(DynamicCarNodeTest, CommandsInPoseOut) {
 }
 
 // The noise lies on the published pose only: the true state stays exact.
-TEST_F(DynamicCarNodeTest, NoiseOnThePoseNotOnTheTruth) {
+TEST_F(DynamicCarNodeTest, NoiseOnThePoseNotOnTheTruth)
+{
   ASSERT_GT(position_noise_, 0.0);
   ASSERT_GT(yaw_noise_, 0.0);
   double sx = 0, sy = 0, syaw = 0;
   int n = 0;
-  for (; n < 100; ++n) {
+  for (; n < 100; ++n)
+  {
     const Pose p = pose();
     sx += (p.x - start_.x) * (p.x - start_.x);
     sy += (p.y - start_.y) * (p.y - start_.y);
@@ -189,7 +214,8 @@ TEST_F(DynamicCarNodeTest, NoiseOnThePoseNotOnTheTruth) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   testing::InitGoogleTest(&argc, argv);
   ros::init(argc, argv, "dynamic_car_node_test");
   ros::NodeHandle nh;

@@ -7,13 +7,16 @@
 #include <ros/ros.h>
 #include <ros_test_support/spin.h>
 
-namespace vehicle_sim_test {
+namespace vehicle_sim_test
+{
 
 template <class Msg>
-struct Latest {
+struct Latest
+{
   typename Msg::ConstPtr msg;
   int count = 0;
-  void operator()(const typename Msg::ConstPtr& m) {
+  void operator()(const typename Msg::ConstPtr& m)
+  {
     msg = m;
     ++count;
   }
@@ -22,11 +25,15 @@ struct Latest {
 using ros_test_support::spinUntil;
 
 // Calls send() at 20 Hz for seconds while spinning.
-inline void repeatFor(double seconds, const std::function<void()>& send) {
+inline void repeatFor(double seconds, const std::function<void()>& send)
+{
   ros_test_support::spinFor(seconds, send, 0.05);
 }
 
 // Spins for seconds without sending anything.
-inline void idleFor(double seconds) { ros_test_support::spinFor(seconds); }
+inline void idleFor(double seconds)
+{
+  ros_test_support::spinFor(seconds);
+}
 
 }  // namespace vehicle_sim_test

@@ -156,8 +156,7 @@ public:
   // no pass, error_code = kErrorInputTooShort, the rest untouched; horizons
   // below 1 likewise with kErrorBadHorizon.
   void update(const State& state, const std::vector<PathPlanner::PoseStamped>& track_input, int iterations,
-              double threshold, const std::vector<double>& curvature, ControlOutput* out,
-              std::vector<State>* pred_out);
+              double threshold, const std::vector<double>& curvature, ControlOutput* out, std::vector<State>* pred_out);
 
 private:
   // inputRefusal, and kErrorInputTooShort for an empty curvature list.

@@ -14,6 +14,5 @@
 namespace NMPC
 {
 ModelVector evaluateKinematicModel(const Model& model, const State& point, double v, double kappa, double tau);
-ModelJacobians evaluateKinematicJacobians(const Model& model, const State& point, double v, double kappa,
-                                          double tau);
+ModelJacobians evaluateKinematicJacobians(const Model& model, const State& point, double v, double kappa, double tau);
 }  // namespace NMPC

@@ -17,10 +17,10 @@ enum class Discretisation
 // Where each model step is linearised.
 enum class Linearisation
 {
-  kGivenPoint,        // built-in: every step at the given linearisation point;
-                      // the model value fbar at reference point 1
-  kSteadyCornering,   // step k at the steady cornering point of its own speed and
-                      // curvature (nmpc_steady_state.h), fbar there as well
+  kGivenPoint,       // built-in: every step at the given linearisation point;
+                     // the model value fbar at reference point 1
+  kSteadyCornering,  // step k at the steady cornering point of its own speed and
+                     // curvature (nmpc_steady_state.h), fbar there as well
 };
 
 // Which single-track model predicts the car.

@@ -67,8 +67,8 @@ struct LateralRates
   double v_y_dot;  // m/s^2
 };
 
-inline LateralRates lateralRates(const AxleGeometry& axles, double m, double I_z, double steer, double r,
-                                 double v, double front_force, double rear_force)
+inline LateralRates lateralRates(const AxleGeometry& axles, double m, double I_z, double steer, double r, double v,
+                                 double front_force, double rear_force)
 {
   const double cos_steer = std::cos(steer);
   return {(axles.l_f * front_force * cos_steer - axles.l_r * rear_force) / I_z,

@@ -41,8 +41,7 @@ visualization_msgs::Marker trajectoryMarker(const std::vector<PathPlanner::PoseS
   return marker;
 }
 
-nav_msgs::Path trajectoryPath(const std::vector<PathPlanner::PoseStamped>& trajectory, int from,
-                              const ros::Time& stamp)
+nav_msgs::Path trajectoryPath(const std::vector<PathPlanner::PoseStamped>& trajectory, int from, const ros::Time& stamp)
 {
   nav_msgs::Path path;
   path.header.frame_id = "map";

@@ -6,7 +6,7 @@
 namespace VehicleWork
 {
 PursuitTick::PursuitTick(const PursuitConfig& config, PathPlanner::Planner planner)
-  : config_(config), planner_(std::move(planner)), goal_(config.goal)
+    : config_(config), planner_(std::move(planner)), goal_(config.goal)
 {
 }
 

@@ -40,8 +40,8 @@ std::vector<double> pathCurvature(const std::vector<PathPlanner::PoseStamped>& p
   if (n < 3)
     return curvature;
   for (std::size_t i = 1; i + 1 < n; ++i)
-    curvature[i] = PathPlanner::threePointCurvature(path[i - 1].x, path[i - 1].y, path[i].x, path[i].y,
-                                                    path[i + 1].x, path[i + 1].y);
+    curvature[i] = PathPlanner::threePointCurvature(path[i - 1].x, path[i - 1].y, path[i].x, path[i].y, path[i + 1].x,
+                                                    path[i + 1].y);
   curvature[0] = curvature[1];
   curvature[n - 1] = curvature[n - 2];
   return curvature;

@@ -11,13 +11,13 @@
 
 namespace BenchNmpc
 {
-constexpr double kVTarget = 1.0;          // m/s, speed of every received path pose
-constexpr double kPathPoseDt = 0.05;      // s, time stamp step of the stored path poses
-constexpr double kMinSpeed = 0.01;        // m/s, floor of |v_x|
-constexpr double kMinEstimateDt = 1e-6;   // s, shorter intervals give no estimate
+constexpr double kVTarget = 1.0;                   // m/s, speed of every received path pose
+constexpr double kPathPoseDt = 0.05;               // s, time stamp step of the stored path poses
+constexpr double kMinSpeed = 0.01;                 // m/s, floor of |v_x|
+constexpr double kMinEstimateDt = 1e-6;            // s, shorter intervals give no estimate
 constexpr double kJumpLimit = 0.5235987755982988;  // pi/6, rad
-constexpr int kIterations = 3;            // controller passes per tick
-constexpr double kThreshold = 0.01;       // rad, convergence of the passes
+constexpr int kIterations = 3;                     // controller passes per tick
+constexpr double kThreshold = 0.01;                // rad, convergence of the passes
 
 // The controller reads reference poses 0 and 1 (and one per model step);
 // a shorter path is no valid path.

@@ -10,7 +10,7 @@
 namespace VehicleWork
 {
 BenchTick::BenchTick(const BenchConfig& config, PathPlanner::Planner planner)
-  : config_(config), planner_(std::move(planner)), goal_(config.goal)
+    : config_(config), planner_(std::move(planner)), goal_(config.goal)
 {
   const NMPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);

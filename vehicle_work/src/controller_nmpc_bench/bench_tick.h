@@ -10,15 +10,15 @@
 #include <vector>
 
 #include <planner_core/pose_stamped.h>
-#include <vehicle_work/nmpc.h>
 #include <qp_layer/qp_problem.h>
+#include <vehicle_work/nmpc.h>
 #include <vehicle_work/nmpc_configuration.h>
 #include <vehicle_work/nmpc_options.h>
 #include <vehicle_work/path_planner.h>
 #include <vehicle_work/vehicle_model.h>
 
-#include "bench_control.h"
 #include <node_common/track_progress.h>
+#include "bench_control.h"
 
 namespace VehicleWork
 {
@@ -26,21 +26,21 @@ namespace VehicleWork
 struct BenchConfig
 {
   NMPC::Configuration controller = NMPC::benchConfiguration();
-  double v_target = BenchNmpc::kVTarget;             // m/s, speed of every received path pose
-  double path_pose_dt = BenchNmpc::kPathPoseDt;      // s, time stamp step of the stored path poses
-  double min_speed = BenchNmpc::kMinSpeed;           // m/s, floor of |v_x|
+  double v_target = BenchNmpc::kVTarget;               // m/s, speed of every received path pose
+  double path_pose_dt = BenchNmpc::kPathPoseDt;        // s, time stamp step of the stored path poses
+  double min_speed = BenchNmpc::kMinSpeed;             // m/s, floor of |v_x|
   double min_estimate_dt = BenchNmpc::kMinEstimateDt;  // s
-  double jump_limit = BenchNmpc::kJumpLimit;         // rad, steering guard
+  double jump_limit = BenchNmpc::kJumpLimit;           // rad, steering guard
   int passes = BenchNmpc::kIterations;
-  double pass_threshold = BenchNmpc::kThreshold;     // rad
+  double pass_threshold = BenchNmpc::kThreshold;  // rad
   std::size_t min_path_poses = BenchNmpc::kMinPathPoses;
   // The goal test (node_common/track_progress.h): within 0.25 m of the
   // track's end after 90 % of the track driven on the track.
   NodeCommon::ProgressConfig goal{0.25, 0.9, 5.0, 0.5};
-  double nearest_eps = 1e-8;                         // handed to the nearest-point search (not used)
-  double loop_rate = 50.0;                           // Hz
-  double startup_pause = 0.5;                        // s before the track is loaded
-  double delivery_pause = 0.3;                       // s given to the last commands before the end
+  double nearest_eps = 1e-8;    // handed to the nearest-point search (not used)
+  double loop_rate = 50.0;      // Hz
+  double startup_pause = 0.5;   // s before the track is loaded
+  double delivery_pause = 0.3;  // s given to the last commands before the end
   qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
 
   // Options beyond the built-in rules, all off here (on in the tracking profile).
@@ -59,16 +59,16 @@ struct BenchConfig
 // What one tick publishes.
 struct BenchRecord
 {
-  bool has_track;            // false: no valid path received yet; nothing solved, nothing sent
-  vehicleState state;        // the car state the tick used (velocity estimated this tick)
-  double e_psi, e_y;         // heading and lateral error
-  double raw_steer;          // rad, the controller's answer before the guard
-  double steer_command;      // rad, "/steering_angle"
-  double speed_command;      // m/s, "/velocity_command"
-  bool non_finite;           // the controller gave no finite answer; the previous command stands
+  bool has_track;        // false: no valid path received yet; nothing solved, nothing sent
+  vehicleState state;    // the car state the tick used (velocity estimated this tick)
+  double e_psi, e_y;     // heading and lateral error
+  double raw_steer;      // rad, the controller's answer before the guard
+  double steer_command;  // rad, "/steering_angle"
+  double speed_command;  // m/s, "/velocity_command"
+  bool non_finite;       // the controller gave no finite answer; the previous command stands
   int solver_code;
-  double goal_distance;      // m, from the car to the track's end
-  bool goal_reached;         // the run ends: the node sends the stop command
+  double goal_distance;  // m, from the car to the track's end
+  bool goal_reached;     // the run ends: the node sends the stop command
 };
 
 class BenchTick

@@ -24,10 +24,10 @@
 #include <node_common/bench_record_param.h>
 #include <node_support/params.h>
 
-#include "bench_params.h"
-#include "bench_tick.h"
 #include <node_common/bench_track.h>
 #include <node_common/pose_topics.h>
+#include "bench_params.h"
+#include "bench_tick.h"
 
 #ifndef BENCH_RECORD_DIR
 #define BENCH_RECORD_DIR ""
@@ -86,16 +86,16 @@ void Inputs::onPath(const nav_msgs::Path::ConstPtr& msg)
     return;
   std::vector<PathPlanner::PoseStamped> poses;
   for (const geometry_msgs::PoseStamped& p : msg->poses)
-    poses.push_back(PathPlanner::PoseStamped{p.pose.position.x, p.pose.position.y, tf::getYaw(p.pose.orientation),
-                                             0.0, 0.0});
+    poses.push_back(
+        PathPlanner::PoseStamped{p.pose.position.x, p.pose.position.y, tf::getYaw(p.pose.orientation), 0.0, 0.0});
   const bool valid = tick->onPath(poses, ros::Time::now().toSec());
   if (poses.empty())
   {
     ROS_WARN("[pathInputCallback] Received an empty Path, gHasTrack=false");
     return;
   }
-  ROS_INFO("[pathInputCallback] Received path with %lu points, gHasTrack=%s",
-           static_cast<unsigned long>(poses.size()), valid ? "true" : "false");
+  ROS_INFO("[pathInputCallback] Received path with %lu points, gHasTrack=%s", static_cast<unsigned long>(poses.size()),
+           valid ? "true" : "false");
 }
 
 struct Publishers
@@ -160,9 +160,8 @@ void runLoop(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* re
 bool readParameters(VehicleWork::BenchConfig* config)
 {
   node_support::ParamReader params(ros::NodeHandle("~"));
-  VehicleWork::visitBenchParams(config, [&params](const char* name, auto* field, const auto&... check) {
-    params.read(name, field, check...);
-  });
+  VehicleWork::visitBenchParams(
+      config, [&params](const char* name, auto* field, const auto&... check) { params.read(name, field, check...); });
   if (!params.ok())
     return false;
   params.logChanged();

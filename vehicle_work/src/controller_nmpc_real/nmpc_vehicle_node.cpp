@@ -233,14 +233,12 @@ void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions
 // Every private parameter: the tick's with the safety stops
 // (vehicle_params.h), the track file and the additions' frames; each
 // defaults to the built-in value (the stops off). False after an error naming each refused one.
-bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* config, Additions* add,
-                    std::string* track)
+bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* config, Additions* add, std::string* track)
 {
   node_support::ParamReader params(priv);
   params.read("track_filename", track, node_support::StringCheck::NonEmpty);
-  VehicleWork::visitVehicleParams(config, [&params](const char* name, auto* field, const auto&... check) {
-    params.read(name, field, check...);
-  });
+  VehicleWork::visitVehicleParams(
+      config, [&params](const char* name, auto* field, const auto&... check) { params.read(name, field, check...); });
   params.read("map_frame", &add->map_frame, node_support::StringCheck::NonEmpty);
   params.read("estimate_frame", &add->estimate_frame, node_support::StringCheck::NonEmpty);
   if (!params.ok())
@@ -270,8 +268,7 @@ int runNode(int argc, char** argv)
   if (!planner)
     return 1;
   for (size_t i = 0; i < planner->waypoints_.size(); ++i)
-    std::cout << "Track[" << i << "]: x=" << planner->waypoints_[i].x << ", y=" << planner->waypoints_[i].y
-              << '\n';
+    std::cout << "Track[" << i << "]: x=" << planner->waypoints_[i].x << ", y=" << planner->waypoints_[i].y << '\n';
   std::cout << "here3" << std::endl;
   std::cout << "Loaded path points:" << std::endl;
   auto tick = std::make_unique<VehicleTick>(config, std::move(*planner), &std::cout);

@@ -34,7 +34,7 @@ void referenceAtSpeed(PathPlanner::Planner* planner, double x, double y, double 
   for (int j = 0; j < std::max(n, 1); ++j)
   {
     const double dist = j * speed * dt;
-    const double t = j == 0 ? t0
+    const double t = j == 0              ? t0
                      : dist >= remaining ? planner->spline_max_t_
                                          : planner->pointWithFixedDistance(t0, dist, kEps);
     path->push_back(poseAt(*planner, t, speed, j * dt));

@@ -38,13 +38,13 @@ constexpr int kSafetyStops = 3;
 // What one tick's check found.
 struct SafetyVerdict
 {
-  bool hold = false;                // speed 0 this tick
-  bool active[kSafetyStops] = {};   // each stop holding this tick
-  bool began[kSafetyStops] = {};    // ... and not the tick before
-  bool ended[kSafetyStops] = {};    // held the tick before, not now
-  double pose_age = 0.0;            // s since the last pose value (or the first tick)
-  double track_error = 0.0;         // m, |e_y| of this tick
-  int unsolved_ticks = 0;           // ticks in a row without a finite answer
+  bool hold = false;               // speed 0 this tick
+  bool active[kSafetyStops] = {};  // each stop holding this tick
+  bool began[kSafetyStops] = {};   // ... and not the tick before
+  bool ended[kSafetyStops] = {};   // held the tick before, not now
+  double pose_age = 0.0;           // s since the last pose value (or the first tick)
+  double track_error = 0.0;        // m, |e_y| of this tick
+  int unsolved_ticks = 0;          // ticks in a row without a finite answer
   bool any(const bool (&flags)[kSafetyStops]) const;
 };
 

@@ -22,8 +22,8 @@ double acceptSpeedFeedback(double value, double v_target, bool* abnormal, double
   return *abnormal ? v_target : value;
 }
 
-MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw,
-                              double dt, double vehicle_speed)
+MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw, double dt,
+                              double vehicle_speed)
 {
   const double dx = x - last_x;
   const double dy = y - last_y;
@@ -76,8 +76,7 @@ double headingError(double yaw, double reference_yaw)
 }
 
 void predictedPath(double x, double y, double yaw, const std::vector<PathPlanner::PoseStamped>& reference,
-                   const std::vector<NMPC::State>& predicted, double dt, double v_target,
-                   std::vector<DrawnPose>* out)
+                   const std::vector<NMPC::State>& predicted, double dt, double v_target, std::vector<DrawnPose>* out)
 {
   out->clear();
   if (predicted.empty())
@@ -100,9 +99,9 @@ void predictedPath(double x, double y, double yaw, const std::vector<PathPlanner
 
 void formatLogLine(const LogRecord& rec, std::string* out)
 {
-  const double values[] = {rec.v_y,       rec.r,         rec.v_y_noisy, rec.r_noisy,      rec.state_r, rec.state_v_y,
-                           rec.state_v_x, rec.state_yaw, rec.state_x,   rec.state_y,      rec.steer_deg, rec.force,
-                           rec.reject_count, rec.e_y,    rec.e_psi,     rec.t_tick,       rec.t_ref,   rec.t_ctrl};
+  const double values[] = {rec.v_y,          rec.r,         rec.v_y_noisy, rec.r_noisy, rec.state_r,   rec.state_v_y,
+                           rec.state_v_x,    rec.state_yaw, rec.state_x,   rec.state_y, rec.steer_deg, rec.force,
+                           rec.reject_count, rec.e_y,       rec.e_psi,     rec.t_tick,  rec.t_ref,     rec.t_ctrl};
   std::ostringstream line;
   for (double v : values)
     line << ',' << v;

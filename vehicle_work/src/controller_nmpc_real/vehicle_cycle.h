@@ -13,7 +13,7 @@
 
 namespace VehicleCycle
 {
-constexpr double kMaxSpeedFeedback = 5.0;     // m/s, feedback above it is abnormal
+constexpr double kMaxSpeedFeedback = 5.0;      // m/s, feedback above it is abnormal
 constexpr double kSteerRangeLimit = M_PI / 2;  // rad, range guard
 constexpr double kSteerJumpLimit = M_PI / 3;   // rad, jump guard
 
@@ -36,8 +36,8 @@ struct MotionEstimate
 //   beta = byWholeTurns(atan2(dy, dx) - yaw), at most pi/3 in size,
 //   v_y = v_x*tan(beta), within +-1e4;
 // then the limits above.
-MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw,
-                              double dt, double vehicle_speed);
+MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw, double dt,
+                              double vehicle_speed);
 
 // Range guard: a finite answer beyond +-pi/2 is limited to it; a NaN becomes
 // last_steer (a command already sent, so within +-pi/3). *corrected tells
@@ -61,17 +61,16 @@ struct DrawnPose
   double x, y, yaw;
 };
 void predictedPath(double x, double y, double yaw, const std::vector<PathPlanner::PoseStamped>& reference,
-                   const std::vector<NMPC::State>& predicted, double dt, double v_target,
-                   std::vector<DrawnPose>* out);
+                   const std::vector<NMPC::State>& predicted, double dt, double v_target, std::vector<DrawnPose>* out);
 
 // The 18 numbers of the log line, in their order.
 struct LogRecord
 {
-  double v_y, r;              // estimate before noise
-  double v_y_noisy, r_noisy;  // as handed to the controller
+  double v_y, r;                                                      // estimate before noise
+  double v_y_noisy, r_noisy;                                          // as handed to the controller
   double state_r, state_v_y, state_v_x, state_yaw, state_x, state_y;  // model state before this tick's step
-  double steer_deg;           // command as published
-  double force;               // m * PID output / 2
+  double steer_deg;                                                   // command as published
+  double force;                                                       // m * PID output / 2
   double reject_count;
   double e_y, e_psi;
   double t_tick, t_ref, t_ctrl;  // processor seconds

@@ -12,7 +12,7 @@ constexpr double kPoseStale = 0.2;  // s, one pose period of 50 Hz ten times ove
 }  // namespace
 
 VehicleDiagnostics::VehicleDiagnostics(ros::NodeHandle& nh, const VehicleTick& tick)
-  : tick_(tick), diagnostics_(nh, "none", tick.config().loop_rate)
+    : tick_(tick), diagnostics_(nh, "none", tick.config().loop_rate)
 {
   diagnostics_.add("controller", [this](node_support::DiagnosticStatus& s) { reportController(s); });
   diagnostics_.add("inputs", [this](node_support::DiagnosticStatus& s) { reportInputs(s); });

@@ -35,21 +35,21 @@ double processorMicros()
 }
 
 VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner planner, std::ostream* console)
-  : config_(config)
-  , planner_(std::move(planner))
-  , pid_(config.pid_kp, config.pid_ki, config.pid_kd)
-  , console_(console)
-  , x_(config.initial_x)
-  , y_(config.initial_y)
-  , yaw_(config.initial_yaw)
-  , last_x_(config.initial_x)
-  , last_y_(config.initial_y)
-  , last_yaw_(config.initial_yaw)
-  , model_{config.initial_x, config.initial_y, config.v_target, 0.0, config.initial_yaw, 0.0}
-  , noise_gen_(config.model_noise_seed)
-  , noise_(0.0, config.model_noise_std)
-  , goal_(config.goal)
-  , safety_(config.safety)
+    : config_(config),
+      planner_(std::move(planner)),
+      pid_(config.pid_kp, config.pid_ki, config.pid_kd),
+      console_(console),
+      x_(config.initial_x),
+      y_(config.initial_y),
+      yaw_(config.initial_yaw),
+      last_x_(config.initial_x),
+      last_y_(config.initial_y),
+      last_yaw_(config.initial_yaw),
+      model_{config.initial_x, config.initial_y, config.v_target, 0.0, config.initial_yaw, 0.0},
+      noise_gen_(config.model_noise_seed),
+      noise_(0.0, config.model_noise_std),
+      goal_(config.goal),
+      safety_(config.safety)
 {
   planner_.speed_limit_.push_back(config_.v_target);
   const NMPC::Configuration& c = config_.controller;
@@ -86,8 +86,7 @@ void VehicleTick::onPose(double x, double y, double yaw, double t)
 bool VehicleTick::onSpeedFeedback(double speed, double /*t*/)
 {
   bool abnormal = false;
-  vehicle_speed_ =
-      VehicleCycle::acceptSpeedFeedback(speed, config_.v_target, &abnormal, config_.max_speed_feedback);
+  vehicle_speed_ = VehicleCycle::acceptSpeedFeedback(speed, config_.v_target, &abnormal, config_.max_speed_feedback);
   return abnormal;
 }
 
@@ -122,10 +121,24 @@ VehicleRecord VehicleTick::step(double now_s)
   rec.steer_command = steer;
   rec.steer_deg = steer * kRadToDeg;
   rec.solver_code = output.error_code;
-  rec.log = VehicleCycle::LogRecord{est.motion.v_y, est.motion.r, est.v_y_noisy, est.r_noisy, model_.r,
-                                    model_.v_y, model_.v_x, model_.yaw, model_.x, model_.y, rec.steer_deg, force,
-                                    steer_reject_count_, state.e_y, state.e_psi, 0.0,
-                                    (t_ref_end - t_ref_start) / 1000000, t_ctrl};
+  rec.log = VehicleCycle::LogRecord{est.motion.v_y,
+                                    est.motion.r,
+                                    est.v_y_noisy,
+                                    est.r_noisy,
+                                    model_.r,
+                                    model_.v_y,
+                                    model_.v_x,
+                                    model_.yaw,
+                                    model_.x,
+                                    model_.y,
+                                    rec.steer_deg,
+                                    force,
+                                    steer_reject_count_,
+                                    state.e_y,
+                                    state.e_psi,
+                                    0.0,
+                                    (t_ref_end - t_ref_start) / 1000000,
+                                    t_ctrl};
 
   rec.goal_reached = goal_.reached(NodeCommon::distanceToEnd(model_.x, model_.y, planner_.end_x_, planner_.end_y_),
                                    planner_.spline_max_t_);
@@ -138,9 +151,9 @@ namespace
 {
 bool validTuning(const VehicleTuning& t)
 {
-  const double weights[] = {t.weights.w_yaw_rate,     t.weights.w_lateral_velocity, t.weights.w_heading_error,
-                            t.weights.w_lateral_error, t.weights.w_steer,            t.weights.w_heading_slack,
-                            t.weights.w_lateral_slack, t.w_steer_change};
+  const double weights[] = {
+      t.weights.w_yaw_rate, t.weights.w_lateral_velocity, t.weights.w_heading_error, t.weights.w_lateral_error,
+      t.weights.w_steer,    t.weights.w_heading_slack,    t.weights.w_lateral_slack, t.w_steer_change};
   for (double w : weights)
     if (!(std::isfinite(w) && w >= 0.0))
       return false;
@@ -231,14 +244,12 @@ double VehicleTick::guard(double answer, double t_ctrl_start, bool* corrected, d
 
 void VehicleTick::advance(double x, double y, double yaw, const Estimate& est, double steer)
 {
-  VehicleCycle::predictedPath(x, y, yaw, reference_, predicted_, controller_.parameters_.dt, config_.v_target,
-                              &drawn_);
+  VehicleCycle::predictedPath(x, y, yaw, reference_, predicted_, controller_.parameters_.dt, config_.v_target, &drawn_);
   if (console_ != nullptr)
     *console_ << "Before update state: x=" << x << ", y=" << y << ", yaw=" << yaw << std::endl;
   const NMPC::Model& m = controller_.model_;
-  model_ = update_state(config_.tick_dt, x, y, yaw, est.v_y_noisy, est.r_noisy, steer, config_.v_target,
-                        m.wheelbase, m.l_f, m.l_r, m.B_f, m.B_r, m.C_f, m.C_r, m.D_f, m.D_r, m.E_f, m.E_r, m.m,
-                        m.I_z);
+  model_ = update_state(config_.tick_dt, x, y, yaw, est.v_y_noisy, est.r_noisy, steer, config_.v_target, m.wheelbase,
+                        m.l_f, m.l_r, m.B_f, m.B_r, m.C_f, m.C_r, m.D_f, m.D_r, m.E_f, m.E_r, m.m, m.I_z);
   x_ = model_.x;
   y_ = model_.y;
   yaw_ = model_.yaw;

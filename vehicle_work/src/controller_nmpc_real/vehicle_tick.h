@@ -12,8 +12,8 @@
 #include <vector>
 
 #include <planner_core/pose_stamped.h>
-#include <vehicle_work/nmpc.h>
 #include <qp_layer/qp_problem.h>
+#include <vehicle_work/nmpc.h>
 #include <vehicle_work/nmpc_configuration.h>
 #include <vehicle_work/nmpc_options.h>
 #include <vehicle_work/path_planner.h>
@@ -51,7 +51,7 @@ struct VehicleConfig
   double pass_threshold = 0.01;  // rad
   // Noise added to the estimated yaw rate and lateral velocity (model noise).
   double model_noise_std = 0.2;
-  unsigned model_noise_seed = 1;  // std::minstd_rand0
+  unsigned model_noise_seed = 1;                                // std::minstd_rand0
   double max_speed_feedback = VehicleCycle::kMaxSpeedFeedback;  // m/s
   double steer_range_limit = VehicleCycle::kSteerRangeLimit;    // rad
   double steer_jump_limit = VehicleCycle::kSteerJumpLimit;      // rad
@@ -87,13 +87,13 @@ struct VehicleTuning
 // What one tick publishes.
 struct VehicleRecord
 {
-  double x, y, yaw;        // the pose the tick started from (the driven path)
-  double speed_command;    // m/s, "/desired_status" linear.x (0 while a safety stop holds)
-  double steer_command;    // rad, after both guards
-  double steer_deg;        // "/desired_status" angular.x
-  bool steer_corrected;    // the range guard changed the answer (a warning)
-  bool goal_reached;       // the run ends: the node sends the stop command
-  int solver_code;         // the controller's error code
+  double x, y, yaw;             // the pose the tick started from (the driven path)
+  double speed_command;         // m/s, "/desired_status" linear.x (0 while a safety stop holds)
+  double steer_command;         // rad, after both guards
+  double steer_deg;             // "/desired_status" angular.x
+  bool steer_corrected;         // the range guard changed the answer (a warning)
+  bool goal_reached;            // the run ends: the node sends the stop command
+  int solver_code;              // the controller's error code
   VehicleCycle::LogRecord log;  // t_tick left 0: it includes the node's publishing
   SafetyVerdict safety;         // the safety stops of this tick
 };
@@ -166,11 +166,11 @@ private:
   pid_speed pid_;
   std::ostream* console_;
 
-  double x_, y_, yaw_;                    // latest pose (or the model's)
-  double last_x_, last_y_, last_yaw_;     // pose of the previous tick
-  double vehicle_speed_ = 0.0;            // m/s, last accepted speed feedback
-  double vehicle_steer_angle_ = 0.0;      // rad, last steering-angle feedback
-  double last_pose_time_ = -1.0;          // s, -1 before the first pose
+  double x_, y_, yaw_;                 // latest pose (or the model's)
+  double last_x_, last_y_, last_yaw_;  // pose of the previous tick
+  double vehicle_speed_ = 0.0;         // m/s, last accepted speed feedback
+  double vehicle_steer_angle_ = 0.0;   // rad, last steering-angle feedback
+  double last_pose_time_ = -1.0;       // s, -1 before the first pose
   vehicleState model_;
   double last_steer_ = 0.0;
   double steer_reject_count_ = 0.0;

@@ -40,8 +40,8 @@ private:
     }
     if (tick_->retune(tuningOf(c)))
       ROS_INFO("tuning: v_target %g, dt %g, weights %g %g %g %g %g %g %g, w_steer_change %g", c.v_target, c.dt,
-               c.w_yaw_rate, c.w_lateral_velocity, c.w_heading_error, c.w_lateral_error, c.w_steer,
-               c.w_heading_slack, c.w_lateral_slack, c.w_steer_change);
+               c.w_yaw_rate, c.w_lateral_velocity, c.w_heading_error, c.w_lateral_error, c.w_steer, c.w_heading_slack,
+               c.w_lateral_slack, c.w_steer_change);
     else
       ROS_WARN("tuning refused (a weight below 0 or not finite, or v_target or dt not positive): kept as it was");
   }

@@ -34,9 +34,7 @@ double component(const State& s, int i)
 }
 }  // namespace
 
-Controller::Controller() : qp_(), constraint_(), weights_(), parameters_(), model_(), options_()
-{
-}
+Controller::Controller() : qp_(), constraint_(), weights_(), parameters_(), model_(), options_() {}
 
 void Controller::setOptions(const Options& options)
 {
@@ -171,8 +169,7 @@ void Controller::addInitialState(const State& state)
 
 // x_t = x_k + dt*(fbar + A_k*(x_k - xbar) + B_k*(delta_j - dbar)), written as
 // -x_t + (I + dt*A_k)*x_k + dt*B_k*delta_j = -dt*(fbar - A_k*xbar - B_k*dbar).
-void Controller::addModelSteps(const State& linearize_point,
-                               const std::vector<PathPlanner::PoseStamped>& track_input,
+void Controller::addModelSteps(const State& linearize_point, const std::vector<PathPlanner::PoseStamped>& track_input,
                                const std::vector<double>& curvature)
 {
   const int N = parameters_.pred_horizon;
@@ -326,8 +323,8 @@ void Controller::addSteerChangeCost(const State& state)
 void Controller::addCost()
 {
   const int N = parameters_.pred_horizon;
-  const double state_weights[kStateSize] = {weights_.w_yaw_rate, weights_.w_lateral_velocity,
-                                            weights_.w_heading_error, weights_.w_lateral_error};
+  const double state_weights[kStateSize] = {weights_.w_yaw_rate, weights_.w_lateral_velocity, weights_.w_heading_error,
+                                            weights_.w_lateral_error};
   for (int t = 0; t < N; ++t)
   {
     for (int i = 0; i < kStateSize; ++i)

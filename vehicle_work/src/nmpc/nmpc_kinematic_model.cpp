@@ -7,12 +7,11 @@ namespace NMPC
 ModelVector evaluateKinematicModel(const Model& model, const State& point, double v, double kappa, double tau)
 {
   const double r_kinematic = v * std::tan(point.steer_angle) / (model.l_f + model.l_r);
-  return {(r_kinematic - point.r) / tau, (model.l_r * r_kinematic - point.v_y) / tau,
-          headingErrorRate(point, v, kappa), lateralErrorRate(point, v)};
+  return {(r_kinematic - point.r) / tau, (model.l_r * r_kinematic - point.v_y) / tau, headingErrorRate(point, v, kappa),
+          lateralErrorRate(point, v)};
 }
 
-ModelJacobians evaluateKinematicJacobians(const Model& model, const State& point, double v, double kappa,
-                                          double tau)
+ModelJacobians evaluateKinematicJacobians(const Model& model, const State& point, double v, double kappa, double tau)
 {
   const double cos_delta = std::cos(point.steer_angle);
   const double d_r_d_delta = v / ((model.l_f + model.l_r) * cos_delta * cos_delta);

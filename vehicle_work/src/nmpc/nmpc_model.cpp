@@ -90,7 +90,8 @@ ModelJacobians evaluateJacobians(const Model& model, const State& point, double 
   const double front_lateral_d_delta = cos_delta * front_slope - sin_delta * front_force;
 
   ModelJacobians j{};
-  j.A[0][0] = (model.l_f * cos_delta * front_slope * d_alpha_f_d_r - model.l_r * rear_slope * d_alpha_r_d_r) / model.I_z;
+  j.A[0][0] =
+      (model.l_f * cos_delta * front_slope * d_alpha_f_d_r - model.l_r * rear_slope * d_alpha_r_d_r) / model.I_z;
   j.A[0][1] =
       (model.l_f * cos_delta * front_slope * d_alpha_f_d_v_y - model.l_r * rear_slope * d_alpha_r_d_v_y) / model.I_z;
   j.A[0][2] = 0.0;

@@ -15,8 +15,8 @@ const double kStartParameter = 1e-4;  // how the first way-point is reported
 // the side of the track.
 NearestPoint finishNearestPoint(const natural_spline::NaturalCubicSpline& spline_x,
                                 const natural_spline::NaturalCubicSpline& spline_y,
-                                const std::vector<geometry_msgs::Point>& waypoints, double x, double y,
-                                double best_t, double best_d)
+                                const std::vector<geometry_msgs::Point>& waypoints, double x, double y, double best_t,
+                                double best_d)
 {
   if (!waypoints.empty())
   {

@@ -21,13 +21,13 @@ const double kTableStep = 0.01;
 }  // namespace
 
 Planner::Planner()
-  : spline_max_t_(0.0)
-  , end_x_(0.0)
-  , end_y_(0.0)
-  , nearest_t_(0.0)
-  , nearest_error_(0.0)
-  , weight_divisor_(0.0)
-  , query_method_(QueryMethod::Fast)
+    : spline_max_t_(0.0),
+      end_x_(0.0),
+      end_y_(0.0),
+      nearest_t_(0.0),
+      nearest_error_(0.0),
+      weight_divisor_(0.0),
+      query_method_(QueryMethod::Fast)
 {
 }
 
@@ -136,7 +136,8 @@ void Planner::getPath(const PoseStamped& cur_pose, double dt, double /*v_ref*/, 
 {
   path->clear();
   const double t0 = nearestPointOnSpline(cur_pose.x, cur_pose.y, 1e-8);
-  auto poseAt = [this](double t, double time) {
+  auto poseAt = [this](double t, double time)
+  {
     const double heading = std::atan2(spline_y_.derivative(t), spline_x_.derivative(t));
     return PoseStamped{spline_x_(t), spline_y_(t), heading, tableEntryAt(speed_limit_, t), time};
   };

@@ -32,8 +32,8 @@ void Planner::appendTablesAndWriteFiles()
     const double x = spline_x_(s);
     const double y = spline_y_(s);
     xy_file << x << ',' << y << '\n';
-    curvature_.push_back(threePointCurvature(spline_x_(s - 0.01), spline_y_(s - 0.01), x, y, spline_x_(s + 0.01),
-                                             spline_y_(s + 0.01)));
+    curvature_.push_back(
+        threePointCurvature(spline_x_(s - 0.01), spline_y_(s - 0.01), x, y, spline_x_(s + 0.01), spline_y_(s + 0.01)));
   }
   if (curvature_.size() > first)
     curvature_.push_back(curvature_.back());

@@ -1,22 +1,22 @@
 #include <vehicle_work/speed_control.h>
 
 lms_filter::lms_filter(const Eigen::Matrix2d& gain)
-  : gain_(gain)
-  , A_(Eigen::Matrix2d::Zero())
-  , B_(Eigen::Vector2d::Zero())
-  , C_(Eigen::Matrix2d::Identity())
-  , error_(Eigen::Vector2d::Zero())
-  , state_(Eigen::Vector2d::Zero())
-  , predicted_state_(Eigen::Vector2d::Zero())
-  , disturbance_(Eigen::Vector2d::Zero())
-  , disturbance_next_(Eigen::Vector2d::Zero())
-  , cornering_front_(78939.0)
-  , cornering_rear_(44493.0)
-  , l_f_(1.015)
-  , l_r_(1.895)
-  , mass_(1270.0)
-  , inertia_z_(1536.7)
-  , sample_time_(0.02)
+    : gain_(gain),
+      A_(Eigen::Matrix2d::Zero()),
+      B_(Eigen::Vector2d::Zero()),
+      C_(Eigen::Matrix2d::Identity()),
+      error_(Eigen::Vector2d::Zero()),
+      state_(Eigen::Vector2d::Zero()),
+      predicted_state_(Eigen::Vector2d::Zero()),
+      disturbance_(Eigen::Vector2d::Zero()),
+      disturbance_next_(Eigen::Vector2d::Zero()),
+      cornering_front_(78939.0),
+      cornering_rear_(44493.0),
+      l_f_(1.015),
+      l_r_(1.895),
+      mass_(1270.0),
+      inertia_z_(1536.7),
+      sample_time_(0.02)
 {
 }
 

@@ -8,9 +8,7 @@ constexpr double kPidStep = 0.02;       // s
 constexpr double kIntegralLimit = 1.0;  // bound of the error sum
 }  // namespace
 
-pid_speed::pid_speed(double kp, double ki, double kd) : kp_(kp), ki_(ki), kd_(kd), prev_error_(0.0), integral_(0.0)
-{
-}
+pid_speed::pid_speed(double kp, double ki, double kd) : kp_(kp), ki_(ki), kd_(kd), prev_error_(0.0), integral_(0.0) {}
 
 double pid_speed::pid_control(double error)
 {

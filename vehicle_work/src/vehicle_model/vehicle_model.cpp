@@ -8,7 +8,7 @@
 namespace
 {
 // The tyre model divides by the speed; below this it is held here.
-constexpr double kMinTyreModelSpeed = 0.05;  // m/s
+constexpr double kMinTyreModelSpeed = 0.05;   // m/s
 constexpr double kMaxLateralVelocity = 10.0;  // m/s
 constexpr double kMaxYawRate = 15.0;          // rad/s
 }  // namespace

@@ -60,7 +60,8 @@ TEST(BenchNodeParameters, WrongTypeIsRefusedWithTheParametersName)
     EXPECT_EQ(out.status, 1) << c.argument << "\n" << out.output;
     const std::string parameter = std::string(c.argument).substr(1, std::string(c.argument).find(":=") - 1);
     EXPECT_NE(out.output.find("parameter /" + name + "/" + parameter + " " + c.reason), std::string::npos)
-        << c.argument << "\n" << out.output;
+        << c.argument << "\n"
+        << out.output;
     EXPECT_EQ(out.output.find("here right"), std::string::npos) << "no track is loaded: " << out.output;
   }
 }

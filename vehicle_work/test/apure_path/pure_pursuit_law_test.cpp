@@ -32,8 +32,8 @@ TEST(PurePursuitSteering, FollowsTheLawAndItsLimits)
       {"target right", 0, 0, 0, 1.5, -0.3, reference(0, 0, 0, 1.5, -0.3)},
       {"heading off by 0.3", 2, 1, 0.8, 3.3, 1.75, reference(2, 1, 0.8, 3.3, 1.75)},
       // atan2 - yaw = 3 - (-3) = 6: wrapped to 6 - 2 pi.
-      {"difference beyond pi", 0, 0, -3.0, std::cos(3.0), std::sin(3.0), reference(0, 0, -3.0, std::cos(3.0),
-                                                                                   std::sin(3.0))},
+      {"difference beyond pi", 0, 0, -3.0, std::cos(3.0), std::sin(3.0),
+       reference(0, 0, -3.0, std::cos(3.0), std::sin(3.0))},
       // Yaw of many turns (the car's heading is not wrapped by the source).
       {"yaw of ten turns", 0, 0, 20 * M_PI + 0.1, 1, 0, reference(0, 0, 0.1, 1, 0)},
       // Close target: ld = 0.1 and 0.64 sin(a)/0.1 > tan(pi/6): saturated.

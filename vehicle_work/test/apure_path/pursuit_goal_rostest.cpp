@@ -47,7 +47,8 @@ TEST(PursuitEnds, TrackThatCannotBeLoadedIsAnErrorAndAFailedExit)
 TEST(PursuitEnds, GoalAtTheEndOfTheTrackDrivenButNotAtTheStartOfALoop)
 {
   ASSERT_TRUE(BenchTest::spinUntil(
-      [] {
+      []
+      {
         return rig->pose.connected(2) && rig->paths.connected(2) && rig->markers.connected(2) &&
                rig->goal_steering.connected() && BenchTest::fileExists("pursuit_goal/rec1.txt") &&
                BenchTest::fileExists("pursuit_loop/rec1.txt");

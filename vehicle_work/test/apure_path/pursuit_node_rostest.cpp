@@ -39,22 +39,31 @@ struct Rig
 std::unique_ptr<Rig> rig;
 
 // Point s metres along the track.
-double alongX(double s) { return 0.8 * s; }
-double alongY(double s) { return 0.6 * s; }
+double alongX(double s)
+{
+  return 0.8 * s;
+}
+double alongY(double s)
+{
+  return 0.6 * s;
+}
 
 TEST(PursuitNode, PublishesNothingBeforeAllThreePoseTopics)
 {
   // The recording file is opened once the node is online.
   ASSERT_TRUE(BenchTest::spinUntil(
-      [] {
+      []
+      {
         return rig->pose.connected() && rig->paths.connected() && rig->markers.connected() &&
                rig->steering.connected() && BenchTest::fileExists("rec1.txt");
       },
       30.0));
-  BenchTest::spinFor(1.0, [] {
-    rig->pose.publishX(kCarX);
-    rig->pose.publishY(kCarY);
-  });
+  BenchTest::spinFor(1.0,
+                     []
+                     {
+                       rig->pose.publishX(kCarX);
+                       rig->pose.publishY(kCarY);
+                     });
   EXPECT_TRUE(rig->paths.empty());
   EXPECT_TRUE(rig->markers.empty());
   EXPECT_TRUE(rig->steering.empty());

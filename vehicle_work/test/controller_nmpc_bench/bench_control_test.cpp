@@ -67,14 +67,10 @@ TEST(BenchSteerGuard, ReplacesJumpsAndNonFiniteAnswers)
     double answer, last, steer;
     bool non_finite, jump;
   } cases[] = {
-      {0.5, 0.1, 0.5, false, false},
-      {0.6, 0.1, 0.1, false, true},
-      {-0.6, -0.2, -0.2, false, true},
-      {0.5235987755982988, 0.0, 0.5235987755982988, false, false},
-      {0.52359878, 0.3, 0.3, false, true},
-      {kNaN, 0.25, 0.25, true, false},
-      {kInf, -0.1, -0.1, true, false},
-      {-kInf, 0.0, 0.0, true, false},
+      {0.5, 0.1, 0.5, false, false},       {0.6, 0.1, 0.1, false, true},
+      {-0.6, -0.2, -0.2, false, true},     {0.5235987755982988, 0.0, 0.5235987755982988, false, false},
+      {0.52359878, 0.3, 0.3, false, true}, {kNaN, 0.25, 0.25, true, false},
+      {kInf, -0.1, -0.1, true, false},     {-kInf, 0.0, 0.0, true, false},
   };
   for (const Case& c : cases)
   {

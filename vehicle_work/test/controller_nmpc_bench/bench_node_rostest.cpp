@@ -123,7 +123,8 @@ TEST(BenchNode, TrackThatCannotBeLoadedIsAnErrorAndAFailedExit)
 TEST(BenchNode, SilentPoseTopicsGiveNothing)
 {
   ASSERT_TRUE(BenchTest::spinUntil(
-      [] {
+      []
+      {
         return rig->pose.connected(2) && rig->steering.connected(2) && rig->speed.connected(2) &&
                rig->path_pub.getNumSubscribers() >= 2 && rig->log.connected() &&
                BenchTest::fileExists("controller_nmpc/rec1.txt") && BenchTest::fileExists("bench_loop/rec1.txt");
@@ -190,7 +191,8 @@ TEST(BenchNode, VelocityIsThePositionChangeOverRosTime)
   // so each tick sees a fresh one.
   BenchTest::spinFor(
       1.5,
-      [start] {
+      [start]
+      {
         rig->x = static_cast<float>(1.6 + (ros::WallTime::now() - start).toSec());
         rig->pose.publish(rig->x, rig->y, rig->yaw);
       },

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bench_tick.h"
 #include <node_common/bench_track_file.h>
+#include "bench_tick.h"
 #include "pursuit_tick.h"
 #include "replay_file.h"
 #include "scripted_drive.h"
@@ -65,19 +65,34 @@ std::vector<double> pursuitNumbers(const PursuitRecord& rec, const VehicleWork::
     s[1] += p.y;
     s[2] += p.yaw;
   }
-  const int command = rec.command == PursuitRecord::Command::sent ? 1
-                      : rec.command == PursuitRecord::Command::not_finite ? 2 : 0;
-  return {static_cast<double>(rec.published_from), static_cast<double>(target_after), static_cast<double>(command),
-          command == 1 ? rec.steer_command : 0.0, static_cast<double>(tick.trajectory().size()), s[0], s[1], s[2],
-          tick.planner().nearest_t_, rec.goal_distance};
+  const int command = rec.command == PursuitRecord::Command::sent         ? 1
+                      : rec.command == PursuitRecord::Command::not_finite ? 2
+                                                                          : 0;
+  return {static_cast<double>(rec.published_from),
+          static_cast<double>(target_after),
+          static_cast<double>(command),
+          command == 1 ? rec.steer_command : 0.0,
+          static_cast<double>(tick.trajectory().size()),
+          s[0],
+          s[1],
+          s[2],
+          tick.planner().nearest_t_,
+          rec.goal_distance};
 }
 
 std::vector<double> benchNumbers(const BenchRecord& rec, const VehicleWork::BenchTick& tick)
 {
-  return {rec.state.v_x, rec.state.v_y, rec.e_psi, rec.e_y, rec.raw_steer,
-          static_cast<double>(rec.solver_code), rec.non_finite ? 1.0 : 0.0,
+  return {rec.state.v_x,
+          rec.state.v_y,
+          rec.e_psi,
+          rec.e_y,
+          rec.raw_steer,
+          static_cast<double>(rec.solver_code),
+          rec.non_finite ? 1.0 : 0.0,
           static_cast<double>(static_cast<float>(rec.steer_command)),
-          static_cast<double>(static_cast<float>(rec.speed_command)), tick.planner().nearest_t_, rec.goal_distance};
+          static_cast<double>(static_cast<float>(rec.speed_command)),
+          tick.planner().nearest_t_,
+          rec.goal_distance};
 }
 
 TEST(BenchTickReplay, ScriptedDriveGivesTheRecordedCommands)
@@ -145,10 +160,10 @@ TEST(BenchTickReplay, ScriptedDriveGivesTheRecordedCommands)
         const BenchRecord rec = bench.step(now);
         bench_runs = !rec.goal_reached;
         if (want != bench_expected.end())
-          ReplayFile::expectSame(want->second,
-                                 rec.has_track ? benchNumbers(rec, bench)
-                                               : std::vector<double>{rec.state.v_x, rec.state.v_y},
-                                 rec.goal_reached, k, rec.has_track ? "" : "notrack");
+          ReplayFile::expectSame(
+              want->second,
+              rec.has_track ? benchNumbers(rec, bench) : std::vector<double>{rec.state.v_x, rec.state.v_y},
+              rec.goal_reached, k, rec.has_track ? "" : "notrack");
       }
       compared += want != bench_expected.end();
     }

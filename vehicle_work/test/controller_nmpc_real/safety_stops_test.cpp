@@ -16,9 +16,18 @@ using VehicleWork::SafetyVerdict;
 constexpr double kTick = 0.02;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool active(const SafetyVerdict& v, SafetyStop s) { return v.active[static_cast<int>(s)]; }
-bool began(const SafetyVerdict& v, SafetyStop s) { return v.began[static_cast<int>(s)]; }
-bool ended(const SafetyVerdict& v, SafetyStop s) { return v.ended[static_cast<int>(s)]; }
+bool active(const SafetyVerdict& v, SafetyStop s)
+{
+  return v.active[static_cast<int>(s)];
+}
+bool began(const SafetyVerdict& v, SafetyStop s)
+{
+  return v.began[static_cast<int>(s)];
+}
+bool ended(const SafetyVerdict& v, SafetyStop s)
+{
+  return v.ended[static_cast<int>(s)];
+}
 
 SafetyConfig allOn()
 {
@@ -91,11 +100,8 @@ TEST(SafetyStops, TrackErrorHoldsAfterMoreThanTheSetTicks)
     bool stops;
   };
   const Case cases[] = {
-      {"1.5 m to the left", 1.5, true},
-      {"1.5 m to the right", -1.5, true},
-      {"distance not a number", kNaN, true},
-      {"exactly at the limit", 1.0, false},
-      {"0.9 m off", -0.9, false},
+      {"1.5 m to the left", 1.5, true},     {"1.5 m to the right", -1.5, true}, {"distance not a number", kNaN, true},
+      {"exactly at the limit", 1.0, false}, {"0.9 m off", -0.9, false},
   };
   for (const Case& c : cases)
   {

@@ -33,8 +33,9 @@ bool sameAsPrinted(double printed, double value)
 
 std::vector<double> figures(const tracking_msgs::TickRecord& r)
 {
-  return {r.v_y, r.r, r.v_y_noisy, r.r_noisy, r.state_r, r.state_v_y, r.state_v_x, r.state_yaw, r.state_x,
-          r.state_y, r.steer_deg, r.force, r.reject_count, r.e_y, r.e_psi, r.t_tick, r.t_ref, r.t_ctrl};
+  return {r.v_y,          r.r,         r.v_y_noisy, r.r_noisy, r.state_r,   r.state_v_y,
+          r.state_v_x,    r.state_yaw, r.state_x,   r.state_y, r.steer_deg, r.force,
+          r.reject_count, r.e_y,       r.e_psi,     r.t_tick,  r.t_ref,     r.t_ctrl};
 }
 
 class VehicleAdditions : public ::testing::Test

@@ -47,8 +47,7 @@ TEST(MotionEstimate, FromThePoseChangeOfOneTick)
       {"0.1 m in a tick, no feedback: 5 m/s limited", 0.1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.02, 0.0, 2.0, 0.0, 0.0},
       {"heading 3.1 to -3.1: 4.16 rad/s limited", -0.012, 0.0, -3.1, 0.0, 0.0, 3.1, 0.02, 0.6, 0.6,
        0.6 * std::tan(3.1 - M_PI), 1.0},
-      {"sideways move: slip limited to pi/3, v_y to 0.5", 0.0, 0.012, 0.0, 0.0, 0.0, 0.0, 0.02, 0.5, 0.52, 0.5,
-       0.0},
+      {"sideways move: slip limited to pi/3, v_y to 0.5", 0.0, 0.012, 0.0, 0.0, 0.0, 0.0, 0.02, 0.5, 0.52, 0.5, 0.0},
       {"tick too short: feedback only", 0.05, 0.0, 0.1, 0.0, 0.0, 0.0, 5e-5, 0.4, 0.4, 0.0, 0.0},
   };
   for (const Case& c : cases)
@@ -65,8 +64,8 @@ TEST(MotionEstimate, SmallTurnAndSlipKeepTheirValues)
 {
   // 0.012 m along heading 0.3 while the heading rose by 0.004 rad, slip 0.1 rad.
   const double beta = 0.1, yaw = 0.3;
-  const MotionEstimate e = estimateMotion(0.012 * std::cos(yaw + beta), 0.012 * std::sin(yaw + beta), yaw, 0.0,
-                                          0.0, yaw - 0.004, 0.02, 0.0);
+  const MotionEstimate e =
+      estimateMotion(0.012 * std::cos(yaw + beta), 0.012 * std::sin(yaw + beta), yaw, 0.0, 0.0, yaw - 0.004, 0.02, 0.0);
   EXPECT_NEAR(e.v_x, 0.6, 1e-12);
   EXPECT_NEAR(e.r, 0.2, 1e-12);
   EXPECT_NEAR(e.v_y, 0.6 * std::tan(beta), 1e-12);

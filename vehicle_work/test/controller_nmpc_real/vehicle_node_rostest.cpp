@@ -157,8 +157,7 @@ TEST_F(VehicleNode, AbnormalSpeedFeedbackIsWarnedAndReplaced)
     sendSpeed(c.value);
     if (c.warning)
     {
-      EXPECT_TRUE(NodeTest::spinUntil(
-          [&] { return rosout_.count(c.warning, rosgraph_msgs::Log::WARN) == 1; }, 5.0));
+      EXPECT_TRUE(NodeTest::spinUntil([&] { return rosout_.count(c.warning, rosgraph_msgs::Log::WARN) == 1; }, 5.0));
     }
     else
     {
@@ -215,7 +214,6 @@ int runWithTrack(const char* track, std::string* err)
 int runNode(const std::string& package_path, std::string* err, const std::vector<std::string>& args,
             const std::string& name)
 {
-
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind("ROS_PACKAGE_PATH=", 0) != 0)
@@ -290,8 +288,12 @@ TEST(VehicleNodeWithoutTrack, SaysWhyAndExitsNonZero)
       {"text after two pairs", "1 2\n3 4\nthree five\n", "holds something other than number pairs"},
       // Read, but refused: the node says why, not that it cannot read it.
       {"a header line", "x y\n1 2\n3 4\n", "holds something other than number pairs: pair 1"},
-      {"a byte-order mark", "\xEF\xBB\xBF" "1 2\n3 4\n", "pair 1 is not a finite number"},
-      {"a point at 1e308", "1 2\n3 4\n1e308 1e308\n", "holds coordinates so large (at this scale) that the track through them is not finite"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2\n3 4\n",
+       "pair 1 is not a finite number"},
+      {"a point at 1e308", "1 2\n3 4\n1e308 1e308\n",
+       "holds coordinates so large (at this scale) that the track through them is not finite"},
       {"a single point", "2 3\n", "a track of no length: all its 1 points lie at (2, 3)"},
       {"many points at one place", "2 3\n2 3\n2 3\n2 3\n2 3\n2 3\n", "a track of no length: all its 6 points"},
   };

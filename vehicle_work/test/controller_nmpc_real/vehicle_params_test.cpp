@@ -18,9 +18,8 @@ using Listing = std::vector<std::pair<std::string, double>>;
 Listing list(VehicleWork::VehicleConfig config)
 {
   Listing out;
-  VehicleWork::visitVehicleParams(&config, [&](const char* name, auto* field, const auto&...) {
-    out.emplace_back(name, static_cast<double>(*field));
-  });
+  VehicleWork::visitVehicleParams(&config, [&](const char* name, auto* field, const auto&...)
+                                  { out.emplace_back(name, static_cast<double>(*field)); });
   return out;
 }
 
@@ -41,24 +40,75 @@ ProfileFile::Entries readProfile(const std::string& name)
 // A change to a default fails here: the built-in values, in the order read.
 TEST(VehicleParams, DefaultsAreTheBuiltinValues)
 {
-  const Listing expected = {
-      {"v_target", 0.6}, {"curvature_k", 5000.0}, {"v_min", 0.1}, {"max_brake_accel", 0.2}, {"tick_dt", 0.02},
-      {"loop_rate", 50.0}, {"initial_x", 6.0}, {"initial_y", 3.5}, {"initial_yaw", 1.6346073395508895},
-      {"pid_kp", 30.0}, {"pid_ki", 30.0}, {"pid_kd", 0.0}, {"accel_limit", 5.0}, {"passes", 6},
-      {"pass_threshold", 0.01}, {"model_noise_std", 0.2}, {"model_noise_seed", 1}, {"max_speed_feedback", 5.0},
-      {"steer_range_limit", M_PI / 2}, {"steer_jump_limit", M_PI / 3}, {"goal_distance", 1.2},
-      {"goal_progress", 0.9}, {"progress_step", 5.0}, {"goal_track_distance", 0.5}, {"reference_at_model_speed", 0},
-      {"anchor_at_previous_command", 0}, {"pose_timeout", 0.0}, {"max_track_error", 0.0},
-      {"track_error_ticks", 5}, {"max_unsolved_ticks", 0}, {"pred_horizon", 10}, {"control_horizon", 5}, {"dt", 0.1},
-      {"l_f", 0.19}, {"l_r", 0.13}, {"m", 4.5}, {"D_f", 9.5}, {"D_r", 9.5}, {"B_f", 10.0}, {"B_r", 10.0},
-      {"C_f", 1.35}, {"C_r", 1.3}, {"E_f", -1.5}, {"E_r", -1.5}, {"wheelbase", 0.32}, {"I_z", 0.11},
-      {"max_steer", 0.6108652381980153}, {"max_steer_rate", 1.7453292519943295}, {"max_lateral_error", 0.05},
-      {"max_heading_error", 0.08726646259971647}, {"w_yaw_rate", 0.0}, {"w_lateral_velocity", 0.5},
-      {"w_heading_error", 100.0}, {"w_lateral_error", 200.0}, {"w_steer", 5000.0}, {"w_heading_slack", 500.0},
-      {"w_lateral_slack", 500.0}, {"zero_order_hold", 0}, {"steady_cornering", 0}, {"kinematic_model", 0},
-      {"kinematic_lag", 0.05}, {"steady_state_references", 0}, {"steer_change_cost", 0}, {"w_steer_change", 0.0},
-      {"solver_verbose", 1}, {"solver_max_iter", 4000}, {"solver_eps_abs", 1e-3}, {"solver_eps_rel", 1e-3},
-      {"solver_warm_start", 1}};
+  const Listing expected = {{"v_target", 0.6},
+                            {"curvature_k", 5000.0},
+                            {"v_min", 0.1},
+                            {"max_brake_accel", 0.2},
+                            {"tick_dt", 0.02},
+                            {"loop_rate", 50.0},
+                            {"initial_x", 6.0},
+                            {"initial_y", 3.5},
+                            {"initial_yaw", 1.6346073395508895},
+                            {"pid_kp", 30.0},
+                            {"pid_ki", 30.0},
+                            {"pid_kd", 0.0},
+                            {"accel_limit", 5.0},
+                            {"passes", 6},
+                            {"pass_threshold", 0.01},
+                            {"model_noise_std", 0.2},
+                            {"model_noise_seed", 1},
+                            {"max_speed_feedback", 5.0},
+                            {"steer_range_limit", M_PI / 2},
+                            {"steer_jump_limit", M_PI / 3},
+                            {"goal_distance", 1.2},
+                            {"goal_progress", 0.9},
+                            {"progress_step", 5.0},
+                            {"goal_track_distance", 0.5},
+                            {"reference_at_model_speed", 0},
+                            {"anchor_at_previous_command", 0},
+                            {"pose_timeout", 0.0},
+                            {"max_track_error", 0.0},
+                            {"track_error_ticks", 5},
+                            {"max_unsolved_ticks", 0},
+                            {"pred_horizon", 10},
+                            {"control_horizon", 5},
+                            {"dt", 0.1},
+                            {"l_f", 0.19},
+                            {"l_r", 0.13},
+                            {"m", 4.5},
+                            {"D_f", 9.5},
+                            {"D_r", 9.5},
+                            {"B_f", 10.0},
+                            {"B_r", 10.0},
+                            {"C_f", 1.35},
+                            {"C_r", 1.3},
+                            {"E_f", -1.5},
+                            {"E_r", -1.5},
+                            {"wheelbase", 0.32},
+                            {"I_z", 0.11},
+                            {"max_steer", 0.6108652381980153},
+                            {"max_steer_rate", 1.7453292519943295},
+                            {"max_lateral_error", 0.05},
+                            {"max_heading_error", 0.08726646259971647},
+                            {"w_yaw_rate", 0.0},
+                            {"w_lateral_velocity", 0.5},
+                            {"w_heading_error", 100.0},
+                            {"w_lateral_error", 200.0},
+                            {"w_steer", 5000.0},
+                            {"w_heading_slack", 500.0},
+                            {"w_lateral_slack", 500.0},
+                            {"zero_order_hold", 0},
+                            {"steady_cornering", 0},
+                            {"kinematic_model", 0},
+                            {"kinematic_lag", 0.05},
+                            {"steady_state_references", 0},
+                            {"steer_change_cost", 0},
+                            {"w_steer_change", 0.0},
+                            {"solver_verbose", 1},
+                            {"solver_max_iter", 4000},
+                            {"solver_eps_abs", 1e-3},
+                            {"solver_eps_rel", 1e-3},
+                            {"solver_warm_start", 1}};
   EXPECT_EQ(list(VehicleWork::VehicleConfig{}), expected);
 }
 
@@ -102,13 +152,18 @@ TEST(VehicleParams, RefusedValuesNameTheParameter)
     const char* name;
     XmlRpc::XmlRpcValue value;
   };
-  const std::vector<Case> cases = {
-      {"pred_horizon", XmlRpc::XmlRpcValue(0)},        {"control_horizon", XmlRpc::XmlRpcValue(-1)},
-      {"pred_horizon", XmlRpc::XmlRpcValue(2.5)},      {"dt", XmlRpc::XmlRpcValue(std::nan(""))},
-      {"dt", XmlRpc::XmlRpcValue(0.0)},                {"v_target", XmlRpc::XmlRpcValue("fast")},
-      {"w_steer", XmlRpc::XmlRpcValue(-1.0)},          {"zero_order_hold", XmlRpc::XmlRpcValue(1)},
-      {"goal_progress", XmlRpc::XmlRpcValue(1.5)},     {"solver_max_iter", XmlRpc::XmlRpcValue(0)},
-      {"model_noise_std", XmlRpc::XmlRpcValue(INFINITY)}, {"no_such_parameter", XmlRpc::XmlRpcValue(1.0)}};
+  const std::vector<Case> cases = {{"pred_horizon", XmlRpc::XmlRpcValue(0)},
+                                   {"control_horizon", XmlRpc::XmlRpcValue(-1)},
+                                   {"pred_horizon", XmlRpc::XmlRpcValue(2.5)},
+                                   {"dt", XmlRpc::XmlRpcValue(std::nan(""))},
+                                   {"dt", XmlRpc::XmlRpcValue(0.0)},
+                                   {"v_target", XmlRpc::XmlRpcValue("fast")},
+                                   {"w_steer", XmlRpc::XmlRpcValue(-1.0)},
+                                   {"zero_order_hold", XmlRpc::XmlRpcValue(1)},
+                                   {"goal_progress", XmlRpc::XmlRpcValue(1.5)},
+                                   {"solver_max_iter", XmlRpc::XmlRpcValue(0)},
+                                   {"model_noise_std", XmlRpc::XmlRpcValue(INFINITY)},
+                                   {"no_such_parameter", XmlRpc::XmlRpcValue(1.0)}};
   for (const Case& c : cases)
   {
     ProfileFile::Entries entries{{c.name, c.value}, {"v_min", XmlRpc::XmlRpcValue(0.3)}};

@@ -29,7 +29,10 @@ struct Run
 };
 Run gRun;
 
-void onCommand(const geometry_msgs::TwistStamped::ConstPtr& m) { gRun.commands.push_back(*m); }
+void onCommand(const geometry_msgs::TwistStamped::ConstPtr& m)
+{
+  gRun.commands.push_back(*m);
+}
 void onLogLine(const std_msgs::String::ConstPtr& m)
 {
   std::vector<double> v;
@@ -145,13 +148,13 @@ TEST(VehicleSelfDriving, DrivesTheLapButOffTheBandForATenthOfItSoNoGoal)
   NodeTest::medianAndP99(rest, &rest_med, &rest_p99);
   std::printf("self-driving run: %zu ticks logged, %zu commands, driven path %zu poses\n", gRun.log_lines.size(),
               gRun.commands.size(), n);
-  std::printf("distance to the track over the first lap (%zu poses): rms %.4f m, largest %.4f m\n", n, rms,
-              largest);
-  std::printf("largest steering command %.3f deg; jump-guard rejections %.0f; range warnings %d\n",
-              largest_steer_deg, gRun.log_lines.back()[12], steer_warnings);
-  std::printf("processor ms per tick: median %.3f p99 %.3f; reference: median %.3f p99 %.3f; controller: median "
-              "%.3f p99 %.3f\n",
-              tick_med, tick_p99, ref_med, ref_p99, ctrl_med, ctrl_p99);
+  std::printf("distance to the track over the first lap (%zu poses): rms %.4f m, largest %.4f m\n", n, rms, largest);
+  std::printf("largest steering command %.3f deg; jump-guard rejections %.0f; range warnings %d\n", largest_steer_deg,
+              gRun.log_lines.back()[12], steer_warnings);
+  std::printf(
+      "processor ms per tick: median %.3f p99 %.3f; reference: median %.3f p99 %.3f; controller: median "
+      "%.3f p99 %.3f\n",
+      tick_med, tick_p99, ref_med, ref_p99, ctrl_med, ctrl_p99);
   std::printf("rest of the tick: median %.3f p99 %.3f ms\n", rest_med, rest_p99);
   RecordProperty("rms_distance_m", std::to_string(rms));
   RecordProperty("largest_distance_m", std::to_string(largest));

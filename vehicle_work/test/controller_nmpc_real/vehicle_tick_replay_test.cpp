@@ -72,10 +72,24 @@ TEST(VehicleTickReplay, ScriptedDriveGivesTheRecordedCommands)
     if (want == expected.end())
       continue;
     const VehicleCycle::LogRecord& log = rec.log;
-    std::vector<double> got{rec.steer_corrected ? 1.0 : 0.0, rec.speed_command, rec.steer_deg,
-                            log.v_y, log.r, log.v_y_noisy, log.r_noisy, log.state_r, log.state_v_y, log.state_v_x,
-                            log.state_yaw, log.state_x, log.state_y, log.steer_deg, log.force, log.reject_count,
-                            log.e_y, log.e_psi};
+    std::vector<double> got{rec.steer_corrected ? 1.0 : 0.0,
+                            rec.speed_command,
+                            rec.steer_deg,
+                            log.v_y,
+                            log.r,
+                            log.v_y_noisy,
+                            log.r_noisy,
+                            log.state_r,
+                            log.state_v_y,
+                            log.state_v_x,
+                            log.state_yaw,
+                            log.state_x,
+                            log.state_y,
+                            log.steer_deg,
+                            log.force,
+                            log.reject_count,
+                            log.e_y,
+                            log.e_psi};
     if (!goal)
     {
       for (double v : sums(tick.reference()))

@@ -50,7 +50,8 @@ TEST(VehicleTuning, UnusableValuesChangeNothing)
 {
   VehicleWork::VehicleTick tick(VehicleWork::VehicleConfig{}, testTrack());
   const VehicleWork::VehicleTuning before = tick.tuning();
-  auto with = [&](auto change) {
+  auto with = [&](auto change)
+  {
     VehicleWork::VehicleTuning t = before;
     change(&t);
     return t;

@@ -21,7 +21,7 @@ void expectTable(const NMPC::Configuration& c, const Table& t)
   EXPECT_EQ(c.parameters.control_horizon, t.Nc);
   EXPECT_EQ(c.parameters.dt, t.dt);
   const NMPC::Model& m = c.model;
-  const double model[] = {m.l_f, m.l_r, m.m, m.D_f, m.D_r, m.B_f, m.B_r,
+  const double model[] = {m.l_f, m.l_r, m.m,   m.D_f, m.D_r,       m.B_f, m.B_r,
                           m.C_f, m.C_r, m.E_f, m.E_r, m.wheelbase, m.I_z};
   for (int i = 0; i < 13; ++i)
     EXPECT_EQ(model[i], t.model[i]) << "model field " << i;
@@ -39,7 +39,9 @@ void expectTable(const NMPC::Configuration& c, const Table& t)
 TEST(NmpcConfiguration, OnVehicleTableHoldsTheBuiltInNumbers)
 {
   expectTable(NMPC::onVehicleConfiguration(),
-              {10, 5, 0.1,
+              {10,
+               5,
+               0.1,
                {0.19, 0.13, 4.5, 9.5, 9.5, 10.0, 10.0, 1.35, 1.3, -1.5, -1.5, 0.32, 0.11},
                {0.6108652381980153, 1.7453292519943295, 0.05, 0.08726646259971647},
                {0.0, 0.5, 100.0, 200.0, 5000.0, 500.0, 500.0}});
@@ -48,7 +50,9 @@ TEST(NmpcConfiguration, OnVehicleTableHoldsTheBuiltInNumbers)
 TEST(NmpcConfiguration, BenchTableHoldsTheBuiltInNumbers)
 {
   expectTable(NMPC::benchConfiguration(),
-              {2, 1, 0.05,
+              {2,
+               1,
+               0.05,
                {0.2, 0.12, 3.0, 7700.0, 4341.0, 10.0, 10.0, 1.35, 1.3, -1.5, -1.5, 0.32, 0.01},
                {0.5235987755982988, 1.7453292519943295, 0.1, 0.08726646259971647},
                {0.0, 0.5, 1.0, 2.0, 3000.0, 150.0, 300.0}});

@@ -17,10 +17,7 @@ constexpr double kSolverTolerance = 2e-3;
 class NmpcOnVehicle : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    NmpcTest::configure(&controller_, 10, 5);
-  }
+  void SetUp() override { NmpcTest::configure(&controller_, 10, 5); }
 
   NMPC::ControlOutput solve(const NMPC::State& state, const NmpcTest::Reference& ref)
   {
@@ -69,9 +66,9 @@ TEST_F(NmpcOnVehicle, SteersTowardsThePath)
     double sign;
   };
   const Case cases[] = {
-      {0.0, 0.1, -1.0}, {0.0, -0.1, 1.0},           // straight, car left / right of it
-      {0.27, 0.0, 1.0}, {-0.27, 0.0, -1.0},         // bends of 3.7 m, car on the path
-      {0.27, -0.04, 1.0}, {-0.27, 0.04, -1.0},      // car outside the bend
+      {0.0, 0.1, -1.0},   {0.0, -0.1, 1.0},     // straight, car left / right of it
+      {0.27, 0.0, 1.0},   {-0.27, 0.0, -1.0},   // bends of 3.7 m, car on the path
+      {0.27, -0.04, 1.0}, {-0.27, 0.04, -1.0},  // car outside the bend
   };
   for (const Case& c : cases)
   {

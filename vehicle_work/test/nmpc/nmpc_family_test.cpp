@@ -75,10 +75,7 @@ struct NmpcFamily
     return s;
   }
   // Straight path, zero linearisation point.
-  static Scenario zeroCoefficients(int N)
-  {
-    return {State{}, State{}, plannerReference(std::max(2, N - 1), 0.0, 0.1)};
-  }
+  static Scenario zeroCoefficients(int N) { return {State{}, State{}, plannerReference(std::max(2, N - 1), 0.0, 0.1)}; }
   static Scenario arbitraryNumbers(int N)
   {
     std::mt19937 generator(7);
@@ -101,8 +98,7 @@ struct NmpcFamily
   }
   static void updateOnce(Controller& controller, const Scenario& s, Output* out, Prediction* predicted)
   {
-    controller.NMPC::Controller::update(s.state, s.linearize, s.reference.poses, s.reference.curvature, out,
-                                        predicted);
+    controller.NMPC::Controller::update(s.state, s.linearize, s.reference.poses, s.reference.curvature, out, predicted);
   }
   static void expectSameMotion(const State& predicted, const State& measured)
   {

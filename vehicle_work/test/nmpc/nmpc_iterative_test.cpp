@@ -16,10 +16,7 @@ using NmpcTest::plannerReference;
 class NmpcIterative : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    NmpcTest::configure(&controller_, 10, 5);
-  }
+  void SetUp() override { NmpcTest::configure(&controller_, 10, 5); }
 
   // Runs update with the on-vehicle threshold and returns the printed pass count.
   int run(const NMPC::State& state, const NmpcTest::Reference& ref, int iterations)

@@ -31,12 +31,13 @@ NMPC::Options trackingOptions(PredictionModel model = PredictionModel::kDynamic)
 }
 
 // x' = A x + B u + c integrated with many small Runge-Kutta steps.
-NMPC::ModelVector integrate(const NMPC::ModelJacobians& j, const NMPC::ModelVector& c, NMPC::ModelVector x,
-                            double u, double dt)
+NMPC::ModelVector integrate(const NMPC::ModelJacobians& j, const NMPC::ModelVector& c, NMPC::ModelVector x, double u,
+                            double dt)
 {
   const int steps = 20000;
   const double h = dt / steps;
-  auto rate = [&](const NMPC::ModelVector& s) {
+  auto rate = [&](const NMPC::ModelVector& s)
+  {
     NMPC::ModelVector d{};
     for (int i = 0; i < 4; ++i)
     {
@@ -46,7 +47,8 @@ NMPC::ModelVector integrate(const NMPC::ModelJacobians& j, const NMPC::ModelVect
     }
     return d;
   };
-  auto add = [](NMPC::ModelVector a, const NMPC::ModelVector& b, double f) {
+  auto add = [](NMPC::ModelVector a, const NMPC::ModelVector& b, double f)
+  {
     for (int i = 0; i < 4; ++i)
       a[i] += f * b[i];
     return a;
@@ -231,7 +233,8 @@ TEST(NmpcOptions, SoftHeadingBoundAndCostsAreCentredOnTheSteadyPoint)
     const int row = controller.soft_constraint_row_idx(t, 0);
     EXPECT_DOUBLE_EQ(controller.qp_.l_[row], ss.e_psi - bound);
     EXPECT_DOUBLE_EQ(controller.qp_.u_[row], ss.e_psi + bound);
-    EXPECT_DOUBLE_EQ(controller.qp_.q_[controller.state_var_idx(t, 2)], -controller.weights_.w_heading_error * ss.e_psi);
+    EXPECT_DOUBLE_EQ(controller.qp_.q_[controller.state_var_idx(t, 2)],
+                     -controller.weights_.w_heading_error * ss.e_psi);
   }
   // Move 0 is also pulled towards the previous move (state.steer_angle).
   const int first = controller.control_var_idx(0, 0);
@@ -278,7 +281,7 @@ TEST(NmpcOptions, ValidityOfTheOptionValues)
   {
     double lag, w;
     bool valid;
-  } cases[] = {{0.05, 0.0, true}, {0.05, 200.0, true}, {0.0, 1.0, false}, {-1.0, 1.0, false},
+  } cases[] = {{0.05, 0.0, true}, {0.05, 200.0, true}, {0.0, 1.0, false},      {-1.0, 1.0, false},
                {NAN, 1.0, false}, {0.05, -1.0, false}, {0.05, INFINITY, false}};
   for (const Case& c : cases)
   {

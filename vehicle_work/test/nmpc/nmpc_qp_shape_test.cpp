@@ -10,7 +10,6 @@ namespace
 {
 using NmpcTest::plannerReference;
 
-
 TEST(NmpcQpLayout, SingleStepHorizonHasNoModelRowsAndReadsNoList)
 {
   NMPC::Controller controller;
@@ -24,7 +23,7 @@ TEST(NmpcQpLayout, SingleStepHorizonHasNoModelRowsAndReadsNoList)
   // Columns: 0-3 state, 4 steering move, 5-6 slacks.
   EXPECT_EQ(controller.qp_.m_, 8);
   const qp_layer_testing::Positions expected = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4},
-                                        {5, 4}, {6, 2}, {6, 5}, {7, 3}, {7, 6}};
+                                                {5, 4}, {6, 2}, {6, 5}, {7, 3}, {7, 6}};
   EXPECT_EQ(qp_layer_testing::positionsOf(controller.qp_.A_), expected);
   ASSERT_EQ(predicted.size(), 1u);
   EXPECT_NEAR(predicted[0].e_psi, 0.02, 1e-3);

@@ -92,12 +92,11 @@ TEST(TrackProgress, GoalWithinTheGoalDistanceAfterNinetyPercent)
     double goal_distance, progress_to, distance_to_end;
     bool reached;
   } cases[] = {
-      {1.2, 170.0, 0.5, false},   // 85 % of the lap
-      {1.2, 181.0, 1.19, true},   // the on-vehicle node: 1.2 m
-      {1.2, 181.0, 1.2, false},   // 1.2 m itself is not within
+      {1.2, 170.0, 0.5, false},     // 85 % of the lap
+      {1.2, 181.0, 1.19, true},     // the on-vehicle node: 1.2 m
+      {1.2, 181.0, 1.2, false},     // 1.2 m itself is not within
       {0.25, 181.0, 0.2499, true},  // the bench nodes: 0.25 m
-      {0.25, 181.0, 0.25, false},
-      {0.25, 181.0, kNaN, false},
+      {0.25, 181.0, 0.25, false},  {0.25, 181.0, kNaN, false},
   };
   for (const Case& c : cases)
   {

@@ -125,8 +125,8 @@ TEST(VehicleFastQueries, ArcLengthWithin1e9AndLookAheadWithinTheTolerance)
       worst_length = std::max(worst_length, std::abs(fast.lengthOfSpline(a, b) - literal.lengthOfSpline(a, b)));
       // Up to 1.3 laps ahead: with and without the wrap.
       const double d = 1.3 * unit(rng) * total;
-      worst_t = std::max(worst_t, std::abs(fast.pointWithFixedDistance(a, d, 1e-8) -
-                                           literal.pointWithFixedDistance(a, d, 1e-8)));
+      worst_t = std::max(
+          worst_t, std::abs(fast.pointWithFixedDistance(a, d, 1e-8) - literal.pointWithFixedDistance(a, d, 1e-8)));
     }
     EXPECT_LT(worst_length, 1e-9);
     EXPECT_LE(worst_t, 2e-8);

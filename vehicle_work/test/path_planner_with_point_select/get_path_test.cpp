@@ -108,9 +108,9 @@ TEST(VehicleGetPathOnABend, EachStepIsThePreviousSpeedTimesDt)
     EXPECT_NEAR(expected, along, 1e-6) << j;
     EXPECT_EQ(tableEntryAt(planner.curvature_, planner.path_t_[j]), planner.path_curvature_[j]);
     EXPECT_EQ(tableEntryAt(planner.speed_limit_, planner.path_t_[j]), path[j].v);
-    EXPECT_NEAR(std::atan2(planner.spline_y_.derivative(planner.path_t_[j]),
-                           planner.spline_x_.derivative(planner.path_t_[j])),
-                path[j].yaw, 1e-12);
+    EXPECT_NEAR(
+        std::atan2(planner.spline_y_.derivative(planner.path_t_[j]), planner.spline_x_.derivative(planner.path_t_[j])),
+        path[j].yaw, 1e-12);
   }
   EXPECT_LT(path[3].v, 30.0);  // the bends of this loop limit the speed
 }

@@ -124,8 +124,8 @@ TEST(VehiclePointSelection, BendsKeepMorePointsThanStraights)
 {
   std::vector<geometry_msgs::Point> track = sample_tracks::straightLine(500);
   for (int i = 0; i < 100; ++i)  // then a tight half circle of radius 2
-    track.push_back(sample_tracks::point(499 + 2 * std::sin(M_PI * (i + 1) / 100),
-                                         2 - 2 * std::cos(M_PI * (i + 1) / 100)));
+    track.push_back(
+        sample_tracks::point(499 + 2 * std::sin(M_PI * (i + 1) / 100), 2 - 2 * std::cos(M_PI * (i + 1) / 100)));
   const std::vector<bool> keep = selectTrackPoints(track, 2.0);
   std::size_t straight = 0, bend = 0;
   for (std::size_t i = 0; i < keep.size(); ++i)
@@ -195,7 +195,9 @@ TEST(VehicleLoadPath, BadContentKeepsTheEarlierPairsAndFails)
       {"0 0\n1 nan\n", 1, "pair 2 is not a finite number"},
       {"1,2\n", 0, "pair 1 is not a finite number"},
       {"x y\n0 0\n1 0\n", 0, "pair 1 is not a finite number (text, a header line"},
-      {"\xEF\xBB\xBF" "0 0\n1 0\n", 0, "pair 1 is not a finite number"},
+      {"\xEF\xBB\xBF"
+       "0 0\n1 0\n",
+       0, "pair 1 is not a finite number"},
   };
   for (const Case& c : cases)
   {

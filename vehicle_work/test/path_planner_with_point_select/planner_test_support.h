@@ -9,12 +9,12 @@
 
 #include <planner_core_testing/sample_tracks.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace PathPlanner
 {
@@ -23,7 +23,8 @@ namespace test_support
 // Moves the process into a fresh folder under TMPDIR once, and returns it.
 inline const std::string& scratchFolder()
 {
-  static const std::string folder = [] {
+  static const std::string folder = []
+  {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp ? tmp : "/tmp") + "/planner_test_XXXXXX";
     const char* made = mkdtemp(&pattern[0]);

@@ -17,13 +17,13 @@ TEST(ThreePointCurvature, SignFollowsTheTurnAndFlatStepsGiveZero)
   // y = x^2 / 2 through x = -1, 0, 1: y'' = 1, slope 0.5 at C gives (1.25)^-1.5.
   const double parabola = 1.0 / std::pow(1.25, 1.5);
   const Case cases[] = {
-      {-1, 0.5, 0, 0, 1, 0.5, parabola},      // left turn
-      {1, 0.5, 0, 0, -1, 0.5, -parabola},     // the same points backwards: right turn
-      {0, 0, 1, 0, 2, 0, 0.0},                // straight
-      {0, 0, 0, 1, 0, 2, 0.0},                // vertical: x steps below 1e-5
-      {0, 0, 1, 1, 1 + 5e-6, 2, 0.0},         // C - B below 1e-5
-      {0, 0, 5e-6, 1, 1, 2, 0.0},             // B - A below 1e-5
-      {0, 0, 1, 1, 4e-6, 2, 0.0},             // C - A below 1e-5
+      {-1, 0.5, 0, 0, 1, 0.5, parabola},   // left turn
+      {1, 0.5, 0, 0, -1, 0.5, -parabola},  // the same points backwards: right turn
+      {0, 0, 1, 0, 2, 0, 0.0},             // straight
+      {0, 0, 0, 1, 0, 2, 0.0},             // vertical: x steps below 1e-5
+      {0, 0, 1, 1, 1 + 5e-6, 2, 0.0},      // C - B below 1e-5
+      {0, 0, 5e-6, 1, 1, 2, 0.0},          // B - A below 1e-5
+      {0, 0, 1, 1, 4e-6, 2, 0.0},          // C - A below 1e-5
   };
   for (const Case& c : cases)
     EXPECT_NEAR(c.expected, threePointCurvature(c.ax, c.ay, c.bx, c.by, c.cx, c.cy), 1e-12)
@@ -192,8 +192,8 @@ TEST(VehicleTables, TableLookUpIsFloorOfTOverTheStepClampedToTheTable)
     double t, entry;
   };
   // 0.29 / 0.01 = 28.999999999999996 rounds down: the step's own arithmetic.
-  const Case cases[] = {{0.0, 10}, {1e-4, 10}, {0.0099, 10}, {0.01, 11}, {0.025, 12}, {0.031, 13},
-                        {5.0, 13}, {-1.0, 10}};
+  const Case cases[] = {{0.0, 10},   {1e-4, 10},  {0.0099, 10}, {0.01, 11},
+                        {0.025, 12}, {0.031, 13}, {5.0, 13},    {-1.0, 10}};
   for (const Case& c : cases)
     EXPECT_EQ(c.entry, tableEntryAt(table, c.t)) << c.t;
   std::vector<double> long_table(40);

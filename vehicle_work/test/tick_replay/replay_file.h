@@ -77,8 +77,7 @@ inline std::map<int, Line> read(const std::string& path)
 }
 
 // Each number equal to the recorded one within 1e-12 (relative above 1).
-inline void expectSame(const Line& want, const std::vector<double>& got, bool goal, int k,
-                       const std::string& word = "")
+inline void expectSame(const Line& want, const std::vector<double>& got, bool goal, int k, const std::string& word = "")
 {
   if (std::getenv("TICK_REPLAY_RECORD_DIR") != nullptr)
     return record(want, got, goal, k, word);

@@ -17,8 +17,8 @@ struct StepCase
 // On-vehicle model parameters, dt = 0.02 s.
 vehicleState step(const StepCase& c)
 {
-  return update_state(0.02, c.x, c.y, c.yaw, c.v_y, c.r, c.steer, c.v_x, 0.32, 0.19, 0.13, 10.0, 10.0, 1.35, 1.3,
-                      9.5, 9.5, -1.5, -1.5, 4.5, 0.11);
+  return update_state(0.02, c.x, c.y, c.yaw, c.v_y, c.r, c.steer, c.v_x, 0.32, 0.19, 0.13, 10.0, 10.0, 1.35, 1.3, 9.5,
+                      9.5, -1.5, -1.5, 4.5, 0.11);
 }
 
 TEST(UpdateState, StepsOfTheOnVehicleModel)
@@ -32,7 +32,14 @@ TEST(UpdateState, StepsOfTheOnVehicleModel)
       {"lateral velocity cut", 0, 0, 0, 12.0, 0, 0.0, 0.6, {0.012, 0.0, 0.6, 10.0, 0.0, -0.0824482282}},
       {"yaw rate cut", 0, 0, 0, 0, -20.0, 0.0, 0.6, {0.012, 0.0, 0.6, 0.2384873688, 0.0, -15.0}},
       // Heading is not wrapped, and a negative speed drives backwards.
-      {"reverse, no wrap", 0, 0, 3.1, 0, 0, 0.2, -1.0,
+      {"reverse, no wrap",
+       0,
+       0,
+       3.1,
+       0,
+       0,
+       0.2,
+       -1.0,
        {0.0199827030, -0.0008316132, -1.0, 0.0408718121, 3.0873306228, 0.3176854483}},
   };
   for (const StepCase& c : cases)

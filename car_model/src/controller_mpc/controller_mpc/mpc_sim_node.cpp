@@ -74,7 +74,7 @@ bool resetSimulator(SimTick* tick)
     simulator_reset_srv.request.y = pose.y;
     simulator_reset_srv.request.yaw = pose.yaw;
     const bool accepted = reset_client.call(simulator_reset_srv);
-    const SimControl::ResetOutcome outcome = accepted               ? SimControl::ResetOutcome::Accepted
+    const SimControl::ResetOutcome outcome = accepted                ? SimControl::ResetOutcome::Accepted
                                              : reset_client.exists() ? SimControl::ResetOutcome::Refused
                                                                      : SimControl::ResetOutcome::Unavailable;
     const SimControl::ResetNext next = retry.after(outcome);
@@ -83,13 +83,14 @@ bool resetSimulator(SimTick* tick)
     const std::string shown = "(" + node_support::exactNumber(pose.x) + ", " + node_support::exactNumber(pose.y) +
                               ", " + node_support::exactNumber(pose.yaw) + ")";
     if (outcome == SimControl::ResetOutcome::Refused)
-      ROS_WARN("The simulator refused to place the car at the start pose %s, the track point nearest the origin "
-               "(refusal %d of %d; the simulator's log says why).",
-               shown.c_str(), retry.refusals(), retry.maxRefusals());
+      ROS_WARN(
+          "The simulator refused to place the car at the start pose %s, the track point nearest the origin "
+          "(refusal %d of %d; the simulator's log says why).",
+          shown.c_str(), retry.refusals(), retry.maxRefusals());
     if (next == SimControl::ResetNext::GiveUp)
     {
-      ROS_ERROR("Giving up after %d refused resets: the simulator does not take the start pose %s.",
-                retry.refusals(), shown.c_str());
+      ROS_ERROR("Giving up after %d refused resets: the simulator does not take the start pose %s.", retry.refusals(),
+                shown.c_str());
       return false;
     }
     if (outcome == SimControl::ResetOutcome::Unavailable && !waiting_reported)
@@ -111,9 +112,8 @@ bool readParameters(SimControl::SimConfig* config, std::string* track_filename)
 {
   node_support::ParamReader params{ros::NodeHandle("~")};
   params.read("track_filename", track_filename, node_support::StringCheck::NonEmpty);
-  SimControl::visitSimParams(config, [&params](const char* name, auto* field, const auto&... check) {
-    params.read(name, field, check...);
-  });
+  SimControl::visitSimParams(
+      config, [&params](const char* name, auto* field, const auto&... check) { params.read(name, field, check...); });
   if (!params.ok())
     return false;
   params.logChanged();

@@ -9,8 +9,8 @@ namespace SimControl
 {
 bool isFinite(const CarReading& car)
 {
-  return std::isfinite(car.x) && std::isfinite(car.y) && std::isfinite(car.v_x) &&
-         std::isfinite(car.v_y) && std::isfinite(car.phi);
+  return std::isfinite(car.x) && std::isfinite(car.y) && std::isfinite(car.v_x) && std::isfinite(car.v_y) &&
+         std::isfinite(car.phi);
 }
 
 MPC::State controllerState(const CarReading& car, double last_steer_angle, double last_accel)

@@ -4,8 +4,7 @@
 
 namespace SimControl
 {
-SimTick::SimTick(const SimConfig& config, PathPlanner::Planner planner)
-  : config_(config), planner_(std::move(planner))
+SimTick::SimTick(const SimConfig& config, PathPlanner::Planner planner) : config_(config), planner_(std::move(planner))
 {
   const MPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);

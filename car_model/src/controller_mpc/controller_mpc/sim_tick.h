@@ -28,8 +28,8 @@ struct SimConfig
   int passes = kMaxPasses;
   double pass_threshold = kPassThreshold;
   qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
-  double loop_rate = 50.0;     // Hz
-  double retry_period = 0.1;   // s between reset attempts
+  double loop_rate = 50.0;    // Hz
+  double retry_period = 0.1;  // s between reset attempts
   int max_reset_refusals = kMaxResetRefusals;
   double track_scale = 0.0025;
 };
@@ -37,9 +37,9 @@ struct SimConfig
 // What one tick publishes.
 struct SimRecord
 {
-  bool answered;          // the controller's answer was finite and became the command
-  double steer_command;   // rad, "cmd_vel" angular.z
-  double accel_command;   // m/s^2, "cmd_vel" linear.x
+  bool answered;              // the controller's answer was finite and became the command
+  double steer_command;       // rad, "cmd_vel" angular.z
+  double accel_command;       // m/s^2, "cmd_vel" linear.x
   MPC::ControlOutput answer;  // the controller's own answer (NaN when none)
 };
 

@@ -14,7 +14,7 @@ Configuration simulatorConfiguration()
   c.model.l_f = 0.125;
   c.model.l_r = 0.125;
 
-  c.constraint.max_steer = M_PI / 6.0;       // 30 deg
+  c.constraint.max_steer = M_PI / 6.0;  // 30 deg
   c.constraint.max_accel = 2.0;
   c.constraint.min_accel = -2.0;
   c.constraint.max_steer_rate = M_PI / 3.0;  // 60 deg/s

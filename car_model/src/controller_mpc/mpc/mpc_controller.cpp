@@ -30,9 +30,7 @@ double get_steer_from_beta(const Model& model, double beta)
   return std::atan(std::tan(beta) * (model.l_f + model.l_r) / model.l_r);
 }
 
-Controller::Controller() : qp_(), constraint_(), weights_(), parameters_(), model_()
-{
-}
+Controller::Controller() : qp_(), constraint_(), weights_(), parameters_(), model_() {}
 
 void Controller::initialize(const Parameters& parameters, const Model& model, const HardConstraint& constraint,
                             const CostFunctionWeights& weights)

@@ -29,19 +29,22 @@ void IterativeController::update(const State& state, const std::vector<PathPlann
     return;
   }
   State state_with_new_control_input = state;
-  ControllerCommon::runPasses(iterations, threshold, [&]() -> double {
-    State linearize_point{};
-    simulate(state_with_new_control_input, &linearize_point);
-    if (!solveOnce(state, linearize_point, track_input, out, pred_out))
-    {
-      // Refused or no solution record: no answer to compare, the guess stays.
-      return std::numeric_limits<double>::quiet_NaN();
-    }
-    const double delta_output = std::fabs(state_with_new_control_input.steer_angle - out->steer) +
-                                std::fabs(state_with_new_control_input.accel - out->accel);
-    state_with_new_control_input.steer_angle = out->steer;
-    state_with_new_control_input.accel = out->accel;
-    return delta_output;
-  });
+  ControllerCommon::runPasses(iterations, threshold,
+                              [&]() -> double
+                              {
+                                State linearize_point{};
+                                simulate(state_with_new_control_input, &linearize_point);
+                                if (!solveOnce(state, linearize_point, track_input, out, pred_out))
+                                {
+                                  // Refused or no solution record: no answer to compare, the guess stays.
+                                  return std::numeric_limits<double>::quiet_NaN();
+                                }
+                                const double delta_output =
+                                    std::fabs(state_with_new_control_input.steer_angle - out->steer) +
+                                    std::fabs(state_with_new_control_input.accel - out->accel);
+                                state_with_new_control_input.steer_angle = out->steer;
+                                state_with_new_control_input.accel = out->accel;
+                                return delta_output;
+                              });
 }
 }  // namespace MPC

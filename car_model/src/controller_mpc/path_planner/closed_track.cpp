@@ -112,8 +112,8 @@ bool buildClosedSplines(const std::vector<geometry_msgs::Point>& waypoints,
   closing.speed_end = std::hypot(x1, y1);
   if (!(closing.speed_start > 0.0 && closing.speed_end > 0.0) || !closing.x.fit(t, x) || !closing.y.fit(t, y))
     return false;
-  const double mean = std::atan2(y0 / closing.speed_start + y1 / closing.speed_end,
-                                 x0 / closing.speed_start + x1 / closing.speed_end);
+  const double mean =
+      std::atan2(y0 / closing.speed_start + y1 / closing.speed_end, x0 / closing.speed_start + x1 / closing.speed_end);
   const double h = equalCurvatureHeading(closing, mean);
   natural_spline::NaturalCubicSpline cx, cy;
   if (!cx.fitClamped(t, x, std::cos(h) * closing.speed_start, std::cos(h) * closing.speed_end) ||

@@ -112,8 +112,8 @@ void Planner::offerNearbySegments(double x, double y, double eps, std::vector<do
       stack[pending++] = Node{below, left};
       continue;
     }
-    const bool right_first = piece_boxes_.squaredDistance(below, right, x, y) <
-                             piece_boxes_.squaredDistance(below, left, x, y);
+    const bool right_first =
+        piece_boxes_.squaredDistance(below, right, x, y) < piece_boxes_.squaredDistance(below, left, x, y);
     stack[pending++] = Node{below, right_first ? left : right};
     stack[pending++] = Node{below, right_first ? right : left};
   }

@@ -11,9 +11,7 @@
 
 namespace PathPlanner
 {
-Planner::Planner() : spline_max_t_(0.0), closed_track_(false), query_method_(QueryMethod::Fast)
-{
-}
+Planner::Planner() : spline_max_t_(0.0), closed_track_(false), query_method_(QueryMethod::Fast) {}
 
 bool Planner::loadPath(std::string filename, double scale)
 {

@@ -6,11 +6,11 @@
 #include <perf_support/silenced_output.h>
 #include <planner_core/track_file.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace PathPlanner
 {
@@ -20,7 +20,8 @@ namespace fuzz_support
 // becomes the working directory on first use; its track file path.
 inline const std::string& scratchTrackPath()
 {
-  static const std::string path = [] {
+  static const std::string path = []
+  {
     std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/track_fuzz_XXXXXX");
     if (mkdtemp(&pattern[0]) == nullptr || chdir(pattern.c_str()) != 0)
     {

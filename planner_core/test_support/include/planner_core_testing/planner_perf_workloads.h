@@ -5,17 +5,17 @@
 // reference queries against the production ones side by side. Each call is
 // timed on its own and reported as median_us / p99_us.
 
+#include <perf_support/call_timer.h>
 #include <planner_core/arc_length.h>
 #include <planner_core/pose_stamped.h>
-#include <perf_support/call_timer.h>
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -27,7 +27,8 @@ namespace perf
 // and xy.txt where it runs).
 inline void enterScratchFolder()
 {
-  static const bool moved = [] {
+  static const bool moved = []
+  {
     char folder[] = "/tmp/perf_planner_XXXXXX";
     return mkdtemp(folder) != nullptr && chdir(folder) == 0;
   }();

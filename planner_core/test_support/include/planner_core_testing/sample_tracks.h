@@ -42,7 +42,8 @@ inline std::vector<geometry_msgs::Point> wavyLoop(int n, double radius)
 inline std::vector<geometry_msgs::Point> randomWalk(int n, std::uint32_t seed)
 {
   std::uint32_t state = seed;
-  auto uniform = [&state]() {
+  auto uniform = [&state]()
+  {
     state = state * 1664525u + 1013904223u;
     return static_cast<double>(state >> 8) / 16777216.0;
   };

@@ -29,8 +29,8 @@ inline SelfCheckReport readSelfCheckReport(const std::string& text)
     r.lines.push_back(line);
   r.complete = r.lines.size() == 4 && r.lines[0] == "PathPlanner Tests begin." &&
                std::sscanf(r.lines[1].c_str(), "[OK] Spline length, %lf msec/call.", &r.length_msec_per_call) == 1 &&
-               std::sscanf(r.lines[2].c_str(), "[OK] Spline point, max error = %lf, %lf msec/call.",
-                           &r.point_max_error, &r.point_msec_per_call) == 2 &&
+               std::sscanf(r.lines[2].c_str(), "[OK] Spline point, max error = %lf, %lf msec/call.", &r.point_max_error,
+                           &r.point_msec_per_call) == 2 &&
                std::sscanf(r.lines[3].c_str(), "[OK] Point with distance, max error = %lf, %lf msec/call.",
                            &r.distance_max_error, &r.distance_msec_per_call) == 2;
   return r;

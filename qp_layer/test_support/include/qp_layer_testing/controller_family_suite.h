@@ -218,7 +218,7 @@ TYPED_TEST_P(ControllerFamily, HorizonsBelowOneAreRefusedBeforeAnythingIsBuilt)
 
 REGISTER_TYPED_TEST_SUITE_P(ControllerFamily, SizeAndPositionsStayFixedWhateverTheNumbers,
                             FirstPredictedStateIsTheMeasuredOne, NonFiniteProblemIsRefused,
-                            OnePassWhenTheFirstAnswerIsWithinTheThreshold,
-                            MovingAnswerMakesFurtherPassesUpToTheLimit, NoPassForANonPositiveLimit,
-                            ShortInputIsRefusedAndMakesNoPass, HorizonsBelowOneAreRefusedBeforeAnythingIsBuilt);
+                            OnePassWhenTheFirstAnswerIsWithinTheThreshold, MovingAnswerMakesFurtherPassesUpToTheLimit,
+                            NoPassForANonPositiveLimit, ShortInputIsRefusedAndMakesNoPass,
+                            HorizonsBelowOneAreRefusedBeforeAnythingIsBuilt);
 }  // namespace qp_layer_testing

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace qp_replay {
+namespace qp_replay
+{
 
-struct ReferenceAnswer {
+struct ReferenceAnswer
+{
   c_int status_val = 0;
   std::string status;
   c_int iter = 0;
@@ -21,13 +23,15 @@ struct ReferenceAnswer {
   std::vector<double> x, y;
 };
 
-struct ReferenceTick {
+struct ReferenceTick
+{
   int tick = 0;  // 0: the setup
   std::vector<c_float> P_x, A_x, q, l, u;
   ReferenceAnswer reference;
 };
 
-struct ReferenceSequence {
+struct ReferenceSequence
+{
   c_int n = 0, m = 0;
   std::vector<c_int> P_p, P_i, A_p, A_i;  // upper-triangular P and A, compressed columns
   std::vector<ReferenceTick> ticks;

@@ -2,13 +2,17 @@
 
 #include <cstdlib>
 
-namespace qp_replay {
+namespace qp_replay
+{
 
-SequenceReplay::~SequenceReplay() {
-  if (work_ != nullptr) osqp_cleanup(work_);
+SequenceReplay::~SequenceReplay()
+{
+  if (work_ != nullptr)
+    osqp_cleanup(work_);
 }
 
-c_int SequenceReplay::set_up(const ReferenceTick& tick) {
+c_int SequenceReplay::set_up(const ReferenceTick& tick)
+{
   const ReferenceSequence& s = sequence_;
   P_p_ = s.P_p, P_i_ = s.P_i, A_p_ = s.A_p, A_i_ = s.A_i;
   P_x_ = tick.P_x, A_x_ = tick.A_x, q_ = tick.q, l_ = tick.l, u_ = tick.u;
@@ -25,8 +29,10 @@ c_int SequenceReplay::set_up(const ReferenceTick& tick) {
   return code;
 }
 
-c_int SequenceReplay::run_tick(const ReferenceTick& tick) {
-  if (work_ == nullptr) {
+c_int SequenceReplay::run_tick(const ReferenceTick& tick)
+{
+  if (work_ == nullptr)
+  {
     const c_int code = set_up(tick);
     return code != 0 ? code : osqp_solve(work_);
   }

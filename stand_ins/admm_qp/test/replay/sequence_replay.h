@@ -11,10 +11,12 @@
 
 #include <vector>
 
-namespace qp_replay {
+namespace qp_replay
+{
 
-class SequenceReplay {
- public:
+class SequenceReplay
+{
+public:
   explicit SequenceReplay(const ReferenceSequence& sequence) : sequence_(sequence) {}
   ~SequenceReplay();
   SequenceReplay(const SequenceReplay&) = delete;
@@ -26,7 +28,7 @@ class SequenceReplay {
   // Null before the first tick or after a failed setup.
   const OSQPWorkspace* workspace() const { return work_; }
 
- private:
+private:
   c_int set_up(const ReferenceTick& tick);
 
   const ReferenceSequence& sequence_;

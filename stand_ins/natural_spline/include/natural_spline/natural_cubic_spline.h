@@ -57,8 +57,7 @@ public:
   //   h_(n-2) M_(n-2) + 2 h_(n-2) M_(n-1) = 6 (slope_end - (y_(n-1) - y_(n-2)) / h_(n-2)).
   // Refused like fit, and also for a single knot or a slope that is not
   // finite.
-  bool fitClamped(const std::vector<double>& t, const std::vector<double>& y, double slope_start,
-                  double slope_end);
+  bool fitClamped(const std::vector<double>& t, const std::vector<double>& y, double slope_start, double slope_end);
 
   bool empty() const { return knots_.empty(); }
   // Number of knots n.
@@ -80,7 +79,7 @@ private:
 
   std::vector<double> knots_;
   std::vector<CubicPiece> pieces_;
-  double constant_ = 0.0;     // value of a single-knot spline
-  bool unit_knots_ = false;   // t_i = i: the piece of t is floor(t), clamped
+  double constant_ = 0.0;    // value of a single-knot spline
+  bool unit_knots_ = false;  // t_i = i: the piece of t is floor(t), clamped
 };
 }  // namespace natural_spline
