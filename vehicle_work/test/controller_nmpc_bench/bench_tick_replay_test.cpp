@@ -15,39 +15,13 @@
 #include "bench_tick.h"
 #include "pursuit_tick.h"
 #include "replay_file.h"
+#include "scratch_directory.h"
 #include "scripted_drive.h"
 
 namespace
 {
 using VehicleWork::BenchRecord;
 using VehicleWork::PursuitRecord;
-
-// loadPath writes two inspection files into the working directory.
-class ScratchDirectory
-{
-public:
-  ScratchDirectory()
-  {
-    char dir[] = "/tmp/bench_tick_test_XXXXXX";
-    path_ = mkdtemp(dir) != nullptr ? dir : "";
-    if (getcwd(old_, sizeof old_) == nullptr || path_.empty() || chdir(path_.c_str()) != 0)
-      path_.clear();
-  }
-  ~ScratchDirectory()
-  {
-    if (path_.empty())
-      return;
-    std::remove((path_ + "/cur.txt").c_str());
-    std::remove((path_ + "/xy.txt").c_str());
-    if (chdir(old_) == 0)
-      rmdir(path_.c_str());
-  }
-  bool ok() const { return !path_.empty(); }
-
-private:
-  std::string path_;
-  char old_[4096] = {};
-};
 
 PathPlanner::Planner loadTrack(double v_target)
 {
