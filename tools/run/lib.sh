@@ -236,11 +236,44 @@ with open(path, "w") as f:
 PY
 }
 
+# A stop request (SIGINT, SIGTERM, SIGHUP) while the demo is still being set
+# up or built: the step stopped by its process group and one closing line.
+# The steps run in process groups of their own (set -m) and are waited for
+# with `wait`, which a trapped signal interrupts at once.
+demo_step() {
+  DEMO_STAGE="$1"; shift
+  set -m
+  "$@" &
+  DEMO_STEP_PID=$!
+  set +m
+  local status=0
+  wait "$DEMO_STEP_PID" || status=$?
+  DEMO_STEP_PID=""
+  return $status
+}
+
+demo_stopped() {
+  local name="$1" number="$2"
+  trap '' INT TERM HUP
+  if [ -n "${DEMO_STEP_PID:-}" ]; then
+    kill -TERM -- "-$DEMO_STEP_PID" 2>/dev/null || true
+    wait "$DEMO_STEP_PID" 2>/dev/null || true
+  fi
+  # The terminal may be gone (SIGHUP): the line is then lost, not an error.
+  echo "demo: stopped by SIG$name during the $DEMO_STAGE; nothing of the demo was started" >&2 2>/dev/null || true
+  exit $((128 + number))
+}
+
 do_demo() {
-  do_setup
-  do_build "$BUILD_DIR" || return 1
+  DEMO_STAGE="start" DEMO_STEP_PID=""
+  trap 'demo_stopped INT 2' INT
+  trap 'demo_stopped TERM 15' TERM
+  trap 'demo_stopped HUP 1' HUP
+  demo_step setup do_setup || return 1
+  demo_step build do_build "$BUILD_DIR" || return 1
+  DEMO_STAGE="start"
   ws_env "$BUILD_DIR"
-  # exec: Ctrl-C and SIGTERM reach the demo itself, which stops what it started.
+  # exec: Ctrl-C, SIGTERM and SIGHUP reach the demo itself, which stops what it started.
   exec /usr/bin/python3 -m stack_tools.demo "$@"
 }
 

@@ -68,5 +68,33 @@ class RunGuards(unittest.TestCase):
         self.assertTrue(os.path.isfile(log_file))
 
 
+class DemoStoppedBeforeItRuns(unittest.TestCase):
+    """Stopped while ./run still sets up or builds, the demo ends with the
+    signal's status and one closing line, and the step it was in is gone."""
+
+    def test_each_stop_signal_during_setup_and_build(self):
+        build = tempfile.mkdtemp(prefix="demo_stop_")
+        self.addCleanup(shutil.rmtree, build, True)
+        steps = {"setup": 'do_setup() { echo started; exec sleep 60; }; ',
+                 "build": 'do_setup() { :; }; do_build() { echo started; exec sleep 60; }; '}
+        for stage, fakes in steps.items():
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(stage=stage, signal=sig.name):
+                    argv, env = lib_shell(fakes + 'do_demo', build)
+                    demo = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                            text=True, start_new_session=True)
+                    self.addCleanup(stop_group, demo)
+                    self.assertEqual("started", demo.stdout.readline().strip())
+                    step = [int(p) for p in subprocess.run(["pgrep", "-f", "-P", str(demo.pid), "sleep 60"],
+                                                           stdout=subprocess.PIPE, text=True).stdout.split()]
+                    demo.send_signal(sig)  # to ./run only, as kill does
+                    _, stderr = demo.communicate(timeout=30)
+                    self.assertEqual(128 + sig, demo.returncode, stderr)
+                    self.assertEqual(["demo: stopped by %s during the %s; nothing of the demo was started"
+                                      % (sig.name, stage)], stderr.splitlines())
+                    self.assertEqual(1, len(step))
+                    self.assertFalse(os.path.exists("/proc/%d" % step[0]), "the %s step is still running" % stage)
+
+
 if __name__ == "__main__":
     unittest.main()
