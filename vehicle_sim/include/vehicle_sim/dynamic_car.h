@@ -15,7 +15,7 @@
 //   y'    = v_x sin(psi) + v_y cos(psi)
 //   psi'  = r
 //   alpha_f = delta - atan((v_y + l_f r) / v_x),  alpha_r = -atan((v_y - l_r r) / v_x)
-//   F_f, F_r = magic formula of the front and rear tyre (tyre.h)
+//   F_f, F_r = grip x magic formula of the front and rear tyre (tyre.h)
 //   v_x'  = a + v_y r - F_f sin(delta) / m
 //   v_y'  = (F_f cos(delta) + F_r) / m - v_x r
 //   r'    = (l_f F_f cos(delta) - l_r F_r) / I_z
@@ -53,6 +53,7 @@ struct DynamicCarParams
   double I_z = 0.11;  // kg m^2
   MagicFormula front{10.0, 1.35, 9.5, -1.5};
   MagicFormula rear{10.0, 1.3, 9.5, -1.5};
+  double grip = 1.0;  // friction factor on both tyres' forces (1: the tyres as given)
   // Steering servo.
   double max_steer = 0.6108652381980153;  // rad (35 degrees)
   double steer_tau = 0.05;                // s

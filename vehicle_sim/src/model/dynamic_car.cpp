@@ -46,8 +46,8 @@ double driveAccel(const DynamicCarParams& p, double speed_target, double v_x, do
 // fastest lateral time constant at speed u (> 0).
 int lateralSubsteps(const DynamicCarParams& p, double u, double h)
 {
-  const double c_f = corneringStiffness(p.front);
-  const double c_r = corneringStiffness(p.rear);
+  const double c_f = p.grip * corneringStiffness(p.front);
+  const double c_r = p.grip * corneringStiffness(p.rear);
   const double tau_lateral = p.mass * u / (c_f + c_r);
   const double tau_yaw = p.I_z * u / (c_f * p.l_f * p.l_f + c_r * p.l_r * p.l_r);
   const double tau = std::min(tau_lateral, tau_yaw);
@@ -72,8 +72,8 @@ void dynamicVelocities(const DynamicCarParams& p, double accel, double h, Dynami
   const double u = std::max(s->v_x, p.kinematic_below_speed);
   const double alpha_f = s->steer - std::atan((s->v_y + p.l_f * s->r) / u);
   const double alpha_r = -std::atan((s->v_y - p.l_r * s->r) / u);
-  const double f_f = lateralForce(p.front, alpha_f);
-  const double f_r = lateralForce(p.rear, alpha_r);
+  const double f_f = p.grip * lateralForce(p.front, alpha_f);
+  const double f_r = p.grip * lateralForce(p.rear, alpha_r);
   const double f_f_lateral = f_f * std::cos(s->steer);
   const double v_x_rate = accel + s->v_y * s->r - f_f * std::sin(s->steer) / p.mass;
   const double v_y_rate = (f_f_lateral + f_r) / p.mass - s->v_x * s->r;
@@ -126,7 +126,8 @@ bool validParams(const DynamicCarParams& p)
   const bool positive = p.l_f > 0 && p.l_r > 0 && p.mass > 0 && p.I_z > 0 && p.step_s > 0 && p.max_steer > 0 &&
                         p.max_steer < M_PI / 2 && p.max_steer_rate > 0 && p.max_accel > 0 && p.max_decel > 0 &&
                         p.steer_tau >= 0 && p.speed_tau >= 0 && p.kinematic_below_speed > 0;
-  const bool tyres = p.front.D > 0 && p.rear.D > 0 && corneringStiffness(p.front) > 0 && corneringStiffness(p.rear) > 0;
+  const bool tyres = p.front.D > 0 && p.rear.D > 0 && corneringStiffness(p.front) > 0 &&
+                     corneringStiffness(p.rear) > 0 && p.grip > 0 && p.front.E < 1 && p.rear.E < 1;
   return positive && tyres && p.min_speed <= 0 && p.max_speed > p.kinematic_below_speed;
 }
 

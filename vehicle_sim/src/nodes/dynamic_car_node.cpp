@@ -1,6 +1,7 @@
 #include "dynamic_car_node.h"
 
 #include <cmath>
+#include <string>
 
 #include <geometry_msgs/Point.h>
 #include <ros/ros.h>
@@ -10,6 +11,7 @@
 #include <planner_core/angles.h>
 #include "sim_settings.h"
 #include "true_state.h"
+#include "vehicle_sim/car_variants.h"
 #include "vehicle_sim/command_guard.h"
 #include "vehicle_sim/dynamic_car.h"
 
@@ -148,11 +150,30 @@ private:
   ros::Subscriber speed_sub_, steer_sub_, push_sub_;
 };
 
-bool readActuatorParams(const ros::NodeHandle& priv, DynamicCarParams* p)
+// ~car picks the variant (car_variants.h); each actuator and tyre parameter
+// given overrides its value.
+bool readCarParams(const ros::NodeHandle& priv, DynamicCarParams* p)
 {
-  return readBoundedParam(priv, "speed_lag", p->speed_tau, 0.0, 10.0, &p->speed_tau) &&
-         readBoundedParam(priv, "steer_lag", p->steer_tau, 0.0, 10.0, &p->steer_tau) &&
-         readBoundedParam(priv, "max_steer_rate", p->max_steer_rate, 1e-3, 1e3, &p->max_steer_rate);
+  std::string car = "default";
+  if (priv.hasParam("car") && !priv.getParam("car", car))
+  {
+    ROS_ERROR("parameter %s must be a car's name", priv.resolveName("car").c_str());
+    return false;
+  }
+  if (!carByName(car, p))
+  {
+    ROS_ERROR("parameter %s = '%s' names no car (default, conservative)", priv.resolveName("car").c_str(), car.c_str());
+    return false;
+  }
+  bool ok = true;
+  visitCarParams(p, [&](const char* name, double* value, double lo, double hi)
+                 { ok = ok && readBoundedParam(priv, name, *value, lo, hi, value); });
+  if (ok && !validParams(*p))
+  {
+    ROS_ERROR("the parameters under %s describe no car that can be simulated", priv.getNamespace().c_str());
+    return false;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -167,7 +188,7 @@ int runDynamicCarNode(const DynamicCarWiring& wiring)
   defaults.initial_yaw = wiring.default_yaw;
   SimSettings settings;
   DynamicCarParams params;
-  if (!readSimSettings(priv, defaults, &settings) || !readActuatorParams(priv, &params))
+  if (!readSimSettings(priv, defaults, &settings) || !readCarParams(priv, &params))
   {
     return 1;
   }
@@ -177,6 +198,9 @@ int runDynamicCarNode(const DynamicCarWiring& wiring)
       "pose at %.1f Hz",
       settings.initial_x, settings.initial_y, settings.initial_yaw, wiring.speed_topic.c_str(),
       wiring.steer_topic.c_str(), settings.rate_hz);
+  ROS_INFO("servo %.0f deg/s with a %.3f s lag, drive lag %.3f s; lateral grip %.2f m/s^2 (rear axle %.2f)",
+           params.max_steer_rate * 180.0 / M_PI, params.steer_tau, params.speed_tau, lateralGrip(params),
+           rearAxleLateralGrip(params));
   runSimLoop(settings.rate_hz, [&node](double dt) { node.tick(dt); });
   return 0;
 }

@@ -48,6 +48,9 @@ TEST(BadParameters, NodeRefusesToStartAndNamesTheParameter)
       {VEHICLE_CAR_NODE, "_pose_noise_stddev:=loud", "pose_noise_stddev"},
       {VEHICLE_CAR_NODE, "_noise_seed:=1.5", "noise_seed"},
       {VEHICLE_CAR_NODE, "_speed_lag:=-0.1", "speed_lag"},
+      {VEHICLE_CAR_NODE, "_car:=fast", "car"},
+      {BENCH_SIM_NODE, "_rear_tyre_D:=0", "rear_tyre_D"},
+      {BENCH_SIM_NODE, "_grip:=nan", "grip"},
       {CAR_SIM_NODE, "_initial_x:=1e9", "initial_x"},
   };
   int n = 0;
