@@ -62,7 +62,7 @@ bool is_primal_infeasible(OSQPSolverState* s, c_float eps)
   const c_float norm = project_dual_direction(s);
   if (!(norm > kDivisionGuard))
     return false;
-  if (!(support_function(*s) < -eps * norm))
+  if (!(support_function(*s) < eps * norm))
     return false;
   multiply_transposed(s->A, s->delta_y.data(), s->At_delta_y.data());
   return scaled_norm_inf(s->scaling.D_inv.data(), s->At_delta_y.data(), s->n) < eps * norm;
@@ -75,7 +75,7 @@ bool is_dual_infeasible(OSQPSolverState* s, c_float eps)
     return false;
   // The scaled cost is c times the original one.
   const c_float cost_eps = s->scaling.c * eps * norm;
-  if (!(dot(s->q.data(), s->delta_x.data(), s->n) < -cost_eps))
+  if (!(dot(s->q.data(), s->delta_x.data(), s->n) < cost_eps))
     return false;
   multiply_symmetric_upper(s->P, s->delta_x.data(), s->P_delta_x.data());
   if (!(scaled_norm_inf(s->scaling.D_inv.data(), s->P_delta_x.data(), s->n) < cost_eps))

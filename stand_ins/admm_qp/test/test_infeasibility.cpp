@@ -68,6 +68,72 @@ TEST(Infeasibility, UnboundedBelowGivesDualInfeasibleAndNaN)
   EXPECT_TRUE(std::isinf(work->info->obj_val) && work->info->obj_val < 0);
 }
 
+// Cases whose iterates are known in closed form, so the status and the
+// iteration of detection follow from the rules alone: the certificates are
+// tested at every termination check (every check_termination iterations),
+// and in both cases they hold from the first iteration on, so the status
+// comes at the first check. Every Ruiz factor and the cost factor are 1.
+//
+// opposite_equalities: x = 1 and x = -1, P = 0, q = 0. By symmetry x~ = 0
+// and z~ = A x~ = 0, so z = (1, -1) from the first iteration and
+// delta_y = rho_eq ((1 - alpha) z_prev - z) = -(100, -100) at the first,
+// -(160, -160) at every later one: A' dy = 0 and the support value
+// u' max(dy, 0) + l' min(dy, 0) = -2 ||dy||_inf is below zero.
+// free_unbounded_direction: min -x0 + x1^2 / 2 with 0 <= x1 <= 1; x0 has no
+// row and no curvature, so each iteration moves it by alpha / sigma = 1.6e6
+// while x1 moves by less than 1 (its box is [0, 1]): q' dx = -1.6e6, and
+// ||P dx|| = |A dx| = |dx1| < 1 is far below eps_dual_inf ||dx|| = 160.
+struct DetectionCase
+{
+  const char* name;
+  DenseQp qp;
+  c_int check_termination;
+  c_int status;
+  c_int iter;
+};
+
+DenseQp opposite_equalities()
+{
+  DenseQp qp = make_qp(1, 2);
+  qp.A = {1, 1};
+  qp.l = qp.u = {1, -1};
+  return qp;
+}
+
+DenseQp free_unbounded_direction()
+{
+  DenseQp qp = make_qp(2, 1);
+  qp.p(1, 1) = 1;
+  qp.q = {-1, 0};
+  qp.A = {0, 1};
+  qp.l = {0};
+  qp.u = {1};
+  return qp;
+}
+
+TEST(Infeasibility, DetectedAtTheFirstTerminationCheck)
+{
+  const std::vector<DetectionCase> cases = {
+      {"opposite_equalities", opposite_equalities(), 25, OSQP_PRIMAL_INFEASIBLE, 25},
+      {"opposite_equalities_checked_every_iteration", opposite_equalities(), 1, OSQP_PRIMAL_INFEASIBLE, 1},
+      {"free_unbounded_direction", free_unbounded_direction(), 25, OSQP_DUAL_INFEASIBLE, 25},
+      {"free_unbounded_direction_checked_every_iteration", free_unbounded_direction(), 1, OSQP_DUAL_INFEASIBLE, 1},
+  };
+  for (const DetectionCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SolverData data(c.qp);
+    OSQPSettings settings = quiet_settings();
+    settings.check_termination = c.check_termination;
+    Workspace work = setup_or_null(&data, settings);
+    ASSERT_TRUE(work);
+    ASSERT_EQ(osqp_solve(work.get()), 0);
+    EXPECT_EQ(work->info->status_val, c.status) << work->info->status;
+    EXPECT_EQ(work->info->iter, c.iter);
+    expect_all_nan(*work);
+  }
+}
+
 TEST(Infeasibility, FeasibleBoundsAfterAnInfeasibleSolveSolveNormally)
 {
   const DenseQp qp = contradictory_rows();

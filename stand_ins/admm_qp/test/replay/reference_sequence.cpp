@@ -1,10 +1,10 @@
 #include "reference_sequence.h"
 
+#include "shared_data.h"
+
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace qp_replay
@@ -13,11 +13,6 @@ namespace
 {
 
 using nlohmann::json;
-
-bool readable(const std::string& path)
-{
-  return std::ifstream(path).good();
-}
 
 // The whole decompressed text, or false.
 bool read_gzip(const std::string& path, std::string* text, std::string* error)
@@ -116,20 +111,7 @@ bool read_structure(const json& line, ReferenceSequence* s, std::string* error)
 
 std::string find_reference_file(const std::string& name, std::string* searched)
 {
-  std::vector<std::string> folders;
-  if (const char* dir = std::getenv("QP_REFERENCE_DIR"))
-    folders.emplace_back(dir);
-  folders.emplace_back(std::string(QP_REPLAY_SOURCE_ROOT) + "/../shared/qp_reference");
-  folders.emplace_back("/work/shared/qp_reference");
-  searched->clear();
-  for (const std::string& folder : folders)
-  {
-    const std::string path = folder + "/" + name;
-    if (readable(path))
-      return path;
-    *searched += (searched->empty() ? "" : ", ") + folder;
-  }
-  return "";
+  return find_shared_data("QP_REFERENCE_DIR", "qp_reference", name, searched);
 }
 
 bool load_reference_sequence(const std::string& path, ReferenceSequence* sequence, std::string* error)
