@@ -56,47 +56,61 @@ inline void countOutcome(const OSQPWorkspace& w, QpSequenceTimes* t)
     ++t->other;
 }
 
+// Solves `ticks` once, one after the other in one new workspace, and calls
+// on_solve(k, qp, solution, wall_us, cpu_us) after each solve k, where qp
+// holds the workspace and solution is what its solve returned (null when
+// the solver gave no solution record). Only the solve is timed.
+template <typename OnSolve>
+void replayQpSequence(const std::vector<QPProblem<double>>& ticks, OnSolve on_solve)
+{
+  QPProblem<double> qp;
+  if (!ticks.empty())
+  {
+    SolverSettings settings = ticks.front().solverSettings();
+    settings.verbose = false;
+    qp.setSolverSettings(settings);
+  }
+  for (std::size_t k = 0; k < ticks.size(); ++k)
+  {
+    const QPProblem<double>& tick = ticks[k];
+    qp.n_ = tick.n_, qp.m_ = tick.m_;
+    qp.A_ = tick.A_, qp.l_ = tick.l_, qp.u_ = tick.u_, qp.P_ = tick.P_, qp.q_ = tick.q_;
+    int code = 0;
+    const double cpu_start = threadCpuMicros();
+    const auto start = std::chrono::steady_clock::now();
+    const OSQPSolution* solution = qp.solve(&code);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    on_solve(k, qp, qp.osqp_workspace_ == nullptr ? nullptr : solution, us, threadCpuMicros() - cpu_start);
+  }
+}
+
 // Replays `ticks` `runs` times and adds the figures to *times.
 inline void timeQpSequence(const std::vector<QPProblem<double>>& ticks, int runs, QpSequenceTimes* times)
 {
   std::vector<long> first_run;
   for (int run = 0; run < runs; ++run)
   {
-    QPProblem<double> qp;
-    if (!ticks.empty())
-    {
-      SolverSettings settings = ticks.front().solverSettings();
-      settings.verbose = false;
-      qp.setSolverSettings(settings);
-    }
     std::vector<long> counts;
-    for (std::size_t k = 0; k < ticks.size(); ++k)
-    {
-      const QPProblem<double>& tick = ticks[k];
-      qp.n_ = tick.n_, qp.m_ = tick.m_;
-      qp.A_ = tick.A_, qp.l_ = tick.l_, qp.u_ = tick.u_, qp.P_ = tick.P_, qp.q_ = tick.q_;
-      int code = 0;
-      const double cpu_start = threadCpuMicros();
-      const auto start = std::chrono::steady_clock::now();
-      const OSQPSolution* solution = qp.solve(&code);
-      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-      const double cpu_us = threadCpuMicros() - cpu_start;
-      if (solution == nullptr || qp.osqp_workspace_ == nullptr)
-      {
-        ++times->no_solution_record;
-        continue;
-      }
-      if (k == 0)
-      {
-        times->setup_us += us;
-        continue;
-      }
-      times->wall_us.push_back(us);
-      times->cpu_us.push_back(cpu_us);
-      times->iterations += qp.osqp_workspace_->info->iter;
-      counts.push_back(qp.osqp_workspace_->info->iter);
-      countOutcome(*qp.osqp_workspace_, times);
-    }
+    replayQpSequence(
+        ticks,
+        [&](std::size_t k, const QPProblem<double>& qp, const OSQPSolution* solution, double us, double cpu_us)
+        {
+          if (solution == nullptr)
+          {
+            ++times->no_solution_record;
+            return;
+          }
+          if (k == 0)
+          {
+            times->setup_us += us;
+            return;
+          }
+          times->wall_us.push_back(us);
+          times->cpu_us.push_back(cpu_us);
+          times->iterations += qp.osqp_workspace_->info->iter;
+          counts.push_back(qp.osqp_workspace_->info->iter);
+          countOutcome(*qp.osqp_workspace_, times);
+        });
     if (run == 0)
       first_run = counts;
     times->runs_identical = times->runs_identical && counts == first_run;
