@@ -1,0 +1,82 @@
+"""What the sweep and tuning tests share: a scratch folder with a matrix
+written into it, the sweep started as a user starts it (a process of its
+own), the records of a results file, and the workspace's closed_loop_run."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import yaml
+
+from stack_tools.evaluate import runner
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_PROGRAM = os.path.join(HERE, "fake_closed_loop_run.py")
+TRACK = "vehicle_work/tracks/test_c.txt"
+
+
+class Scratch:
+    def __init__(self, test, prefix):
+        self.dir = tempfile.mkdtemp(prefix=prefix)
+        test.addCleanup(shutil.rmtree, self.dir, True)
+        self.out = os.path.join(self.dir, "out")
+        self.results = os.path.join(self.out, "results.jsonl")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def matrix(self, data, name="m.yaml"):
+        path = self.path(name)
+        with open(path, "w") as handle:
+            yaml.safe_dump(data, handle)
+        return path
+
+    def records(self, path=None):
+        with open(path or self.results) as handle:
+            return [json.loads(line) for line in handle if line.strip()]
+
+
+def environment(program, **extra):
+    env = dict(os.environ, CLOSED_LOOP_RUN=program)
+    env.update({k: str(v) for k, v in extra.items()})
+    return env
+
+
+def start_sweep(args, env, module="stack_tools.evaluate"):
+    return subprocess.Popen([sys.executable, "-m", module] + args, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def sweep(args, env, module="stack_tools.evaluate", timeout=240):
+    done = subprocess.run([sys.executable, "-m", module] + args, env=env, capture_output=True, text=True,
+                          timeout=timeout)
+    return done.returncode, done.stdout, done.stderr
+
+
+def wait_for_lines(path, count, timeout=60):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if os.path.exists(path):
+            with open(path) as handle:
+                if sum(1 for line in handle if line.endswith("\n")) >= count:
+                    return True
+        time.sleep(0.05)
+    return False
+
+
+def real_program():
+    """The workspace's closed_loop_run (the tests run on a built workspace)."""
+    return runner.find_program()
+
+
+def logging_wrapper(folder, program):
+    """A program that notes each call's arguments in calls.log, then becomes
+    `program`: which runs a sweep started, seen from outside."""
+    path = os.path.join(folder, "logged_run.sh")
+    with open(path, "w") as handle:
+        handle.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/calls.log"\nexec "%s" "$@"\n' % (folder, program))
+    os.chmod(path, 0o755)
+    return path, os.path.join(folder, "calls.log")
