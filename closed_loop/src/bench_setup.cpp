@@ -135,7 +135,7 @@ bool BenchRun::pursuitTick(double now)
     sample(now);
   }
   pursuit_running_ = !rec.goal_reached;
-  return rec.goal_reached;
+  return rec.goal_reached || recorder_.lapsDone(setup_.limits.laps);
 }
 
 bool BenchRun::nmpcTick(double now)
@@ -147,6 +147,7 @@ bool BenchRun::nmpcTick(double now)
   recorder_.controllerTime(microsSince(begin));
   if (!rec.has_track)
     return false;
+  recorder_.solverStatus(rec.solver_code);
   command(rec.speed_command, rec.steer_command, now);
   if (rec.goal_reached)
   {
@@ -154,7 +155,7 @@ bool BenchRun::nmpcTick(double now)
     recorder_.goal(now);
   }
   sample(now);
-  return rec.goal_reached;
+  return rec.goal_reached || recorder_.lapsDone(setup_.limits.laps);
 }
 }  // namespace
 

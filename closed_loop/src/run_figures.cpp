@@ -25,7 +25,40 @@ void RunRecorder::sample(TracePoint p)
   on_track_.push_back(n.distance <= on_track_distance_m_);
   sum_d2_ += n.distance * n.distance;
   run_.figures.max_distance_m = std::max(run_.figures.max_distance_m, n.distance);
+  countLaps(n.arc, n.distance <= on_track_distance_m_, p.t);
   run_.trace.push_back(p);
+}
+
+void RunRecorder::countLaps(double arc, bool on_track, double t)
+{
+  // A step longer than this is a jump to another part of the track (where a
+  // track crosses itself), not driving: it adds nothing.
+  constexpr double kLongestStep = 1.0;
+  if (!measure_.closed() || !std::isfinite(arc))
+    return;
+  if (!lap_started_)
+  {
+    lap_started_ = true;
+    last_arc_ = arc;
+    lap_start_s_ = t;
+    return;
+  }
+  const double length = measure_.length();
+  double step = arc - last_arc_;
+  if (step > length / 2)
+    step -= length;
+  else if (step < -length / 2)
+    step += length;
+  last_arc_ = arc;
+  if (!on_track || std::fabs(step) > kLongestStep)
+    return;
+  lap_progress_ += step;
+  if (lap_progress_ >= length)
+  {
+    run_.figures.lap_times_s.push_back(t - lap_start_s_);
+    lap_start_s_ = t;
+    lap_progress_ -= length;
+  }
 }
 
 Run RunRecorder::finish(double duration_s)
@@ -41,6 +74,8 @@ Run RunRecorder::finish(double duration_s)
     std::vector<double> us = controller_us_;
     std::sort(us.begin(), us.end());
     f.controller_median_us = us[us.size() / 2];
+    const size_t p99 = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(us.size()))) - 1;
+    f.controller_p99_us = us[std::min(p99, us.size() - 1)];
     f.controller_max_us = us.back();
   }
   return run_;

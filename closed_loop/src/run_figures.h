@@ -20,6 +20,10 @@ public:
   void sample(TracePoint p);
   void controllerTime(double us) { controller_us_.push_back(us); }
   void nonFinite() { ++run_.figures.non_finite_commands; }
+  void solverStatus(int code) { ++run_.figures.solver_status_counts[code]; }
+  void safetyStopBegan() { ++run_.figures.safety_stops; }
+  // At least `laps` laps driven (laps > 0).
+  bool lapsDone(int laps) const { return laps > 0 && static_cast<int>(run_.figures.lap_times_s.size()) >= laps; }
   void goal(double t)
   {
     run_.figures.goal_reached = true;
@@ -28,6 +32,8 @@ public:
   Run finish(double duration_s);
 
 private:
+  void countLaps(double arc, bool on_track, double t);
+
   TrackMeasure measure_;
   double on_track_distance_m_;
   Run run_;
@@ -35,6 +41,9 @@ private:
   std::vector<bool> on_track_;
   std::vector<double> controller_us_;
   double sum_d2_ = 0.0;
+  // Lap counting (closed tracks).
+  bool lap_started_ = false;
+  double last_arc_ = 0.0, lap_progress_ = 0.0, lap_start_s_ = 0.0;
 };
 
 }  // namespace closed_loop

@@ -52,7 +52,7 @@ public:
     const int controller = schedule.add(setup_.limits.controller_start_s, 1.0 / setup_.controller.loop_rate);
     std::vector<int> due;
     double now = 0.0, last_car = 0.0;
-    while (schedule.next(setup_.limits.max_time_s, &now, &due))
+    while (!recorder_.lapsDone(setup_.limits.laps) && schedule.next(setup_.limits.max_time_s, &now, &due))
       for (int id : due)
       {
         if (id == car)
@@ -75,6 +75,7 @@ private:
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     if (!std::isfinite(rec.accel_command) || !std::isfinite(rec.steer_command))
       recorder_.nonFinite();
+    recorder_.solverStatus(rec.answer.error_code);
     car_.onCommand(rec.accel_command, rec.steer_command, now);
     const vehicle_sim::KinematicCarState& s = car_.state();
     recorder_.sample({now, s.x, s.y, s.yaw, car_.command().accel, car_.command().steer, 0.0});

@@ -118,6 +118,9 @@ private:
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     if (!std::isfinite(rec.speed_command) || !std::isfinite(rec.steer_deg))
       recorder_.nonFinite();
+    recorder_.solverStatus(rec.solver_code);
+    if (rec.safety.any(rec.safety.began))
+      recorder_.safetyStopBegan();
     relay_.onDesiredStatus(rec.speed_command, rec.steer_deg, now);
     relayed(relay_.step(now), now);
     if (rec.goal_reached)
@@ -127,7 +130,7 @@ private:
       recorder_.goal(now);
     }
     sample(now);
-    return rec.goal_reached;
+    return rec.goal_reached || recorder_.lapsDone(setup_.limits.laps);
   }
 
   void sample(double now)

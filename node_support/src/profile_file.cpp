@@ -67,6 +67,20 @@ XmlRpc::XmlRpcValue scalarValue(const YAML::Node& node)
 }
 }  // namespace
 
+XmlRpc::XmlRpcValue scalarOf(const std::string& text)
+{
+  try
+  {
+    const YAML::Node node = YAML::Load(text);
+    if (node.IsScalar())
+      return scalarValue(node);
+  }
+  catch (const std::exception&)
+  {
+  }
+  return XmlRpc::XmlRpcValue(text);
+}
+
 bool read(const std::string& file, Entries* out, std::string* error)
 {
   YAML::Node root;

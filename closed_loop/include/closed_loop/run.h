@@ -17,6 +17,7 @@
 // Figures are measured on the car's true state at every controller tick
 // (TrackMeasure), as the demo's report measures them on "/sim/true_state".
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,14 @@ struct Figures
   double goal_time_s = 0.0;
   int non_finite_commands = 0;        // commands sent toward the car that were not finite
   double controller_median_us = 0.0;  // wall-clock time of a tick's step (not deterministic)
+  double controller_p99_us = 0.0;
   double controller_max_us = 0.0;
+  // On a closed track, the time of each whole lap, measured on the true
+  // state: the first from the controller's first tick, each when the car's
+  // progress along the track (steps on the track only) passes one more length.
+  std::vector<double> lap_times_s;
+  int safety_stops = 0;                     // safety stops that began (the on-vehicle controller's)
+  std::map<int, int> solver_status_counts;  // controller ticks by the solver's code (0: it ran through)
 };
 
 struct Run
@@ -72,6 +80,8 @@ struct RunLimits
   double max_time_s = 120.0;        // simulated
   double controller_start_s = 0.5;  // the controller node's start-up pause
   double on_track_distance_m = 0.5;
+  // On a closed track the run ends after this many laps (lap_times_s); 0: no lap limit.
+  int laps = 0;
   // Standard output goes to /dev/null during the run, and the on-vehicle
   // solver's log is off (it changes nothing but the output).
   bool quiet = true;

@@ -21,6 +21,10 @@ using Entries = std::map<std::string, XmlRpc::XmlRpcValue>;
 // the file cannot be read or is not a map of names to scalars.
 bool read(const std::string& file, Entries* out, std::string* error);
 
+// One value given as text (a command line's name=value), typed by the same
+// rules as a scalar of a profile file.
+XmlRpc::XmlRpcValue scalarOf(const std::string& text);
+
 // visit_all(visit) must call visit(name, field, check...) once for every
 // parameter of the configuration. Each entry sets its field after passing
 // the field's check; false, with *error naming the parameter, for a refused

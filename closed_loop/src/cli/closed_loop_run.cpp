@@ -1,0 +1,149 @@
+// closed_loop_run: one closed-loop run at simulated time, its figures as one
+// JSON line (run_arguments.h has the command line). This program drives the
+// car's setup and the simulator bench; the simulator setup, built on the
+// other planner, is closed_loop_run_sim beside it, which it hands over to.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <closed_loop/track_measure.h>
+#include <closed_loop/vehicle_setups.h>
+#include <controller_nmpc_bench/bench_params.h>
+#include <controller_nmpc_real/vehicle_params.h>
+
+#include "run_configure.h"
+#include "run_main.h"
+
+namespace closed_loop
+{
+namespace
+{
+const std::string kConfig = VEHICLE_WORK_CONFIG;
+
+// Runs the simulator setup's program, in the folder of this one, with the
+// same arguments; returns only when it cannot be started, with *error.
+void handOverToSim(char** argv, std::string* error)
+{
+  char self[PATH_MAX] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+  path = path.substr(0, path.rfind('/') + 1) + "closed_loop_run_sim";
+  ::execv(path.c_str(), argv);
+  *error = "cannot start " + path + ": " + std::strerror(errno);
+}
+
+// The car's start on the track, its noise and the run's limits.
+bool commonSide(const RunRequest& r, double default_seconds, CarSide* car, RunLimits* limits, std::string* error)
+{
+  if (!readable(r.track))
+  {
+    *error = "--track " + r.track + ": cannot be read";
+    return false;
+  }
+  const std::vector<Point> points = readTrackPoints(r.track);
+  if (points.size() < 2)
+  {
+    *error = "--track " + r.track + ": fewer than two points";
+    return false;
+  }
+  if (r.laps > 0 && !TrackMeasure(points).closed())
+  {
+    *error = "--laps: the track " + r.track + " is not closed (its last point is not its first)";
+    return false;
+  }
+  const StartPose start = trackStart(points);
+  car->x = start.x;
+  car->y = start.y;
+  car->yaw = start.yaw;
+  car->noise.position_stddev = r.pose_noise;
+  car->noise.yaw_stddev = r.pose_noise;
+  car->noise.seed = r.seed;
+  limits->max_time_s = r.seconds > 0.0 ? r.seconds : default_seconds;
+  limits->laps = r.laps;
+  return true;
+}
+
+VehicleFaults faultsOf(const RunRequest& r)
+{
+  VehicleFaults f;
+  for (const FaultRequest& fault : r.faults)
+  {
+    const std::vector<double>& v = fault.values;
+    if (fault.name == "pose_silent")
+    {
+      f.pose_silent_from_s = v[0];
+      f.pose_silent_until_s = v[1];
+    }
+    else if (fault.name == "controller_dead")
+    {
+      f.controller_dead_from_s = v[0];
+      f.controller_dead_until_s = v[1];
+    }
+    else if (fault.name == "push")
+    {
+      f.push_at_s = v[0];
+      f.push_back_at_s = v[1];
+      f.push_dx = v[2];
+      f.push_dy = v[3];
+    }
+  }
+  return f;
+}
+
+bool runVehicle(const RunRequest& r, JsonLine* line, std::string* error)
+{
+  VehicleSetup s;
+  s.track_file = r.track;
+  auto seed = [&r](VehicleWork::VehicleConfig* c) { c->model_noise_seed = r.seed; };
+  auto visit = [](VehicleWork::VehicleConfig* c, auto&& v) { VehicleWork::visitVehicleParams(c, v); };
+  if (!configureController(r, kConfig + "/nmpc_vehicle_node", visit, seed, &s.controller, error) ||
+      !carOf(r, &s.car_model, error) || !commonSide(r, 120.0, &s.car, &s.limits, error))
+    return false;
+  s.controller.initial_x = s.car.x;
+  s.controller.initial_y = s.car.y;
+  s.controller.initial_yaw = s.car.yaw;
+  s.faults = faultsOf(r);
+  const Run run = runVehicleSetup(s);
+  *line = requestJson(r, s.limits.max_time_s);
+  addFigures(run.figures, line);
+  return true;
+}
+
+bool runBench(const RunRequest& r, JsonLine* line, std::string* error)
+{
+  BenchSetup s;
+  s.track_file = r.track;
+  auto no_seed = [](VehicleWork::BenchConfig*) {};
+  auto visit = [](VehicleWork::BenchConfig* c, auto&& v) { VehicleWork::visitBenchParams(c, v); };
+  if (!configureController(r, kConfig + "/nmpc_bench_node", visit, no_seed, &s.nmpc, error) ||
+      !carOf(r, &s.car_model, error) || !commonSide(r, 120.0, &s.car, &s.limits, error))
+    return false;
+  if (r.speed_given)
+    s.pursuit.v_target = r.speed;  // the path's speed too
+  const Run run = runBenchSetup(s);
+  *line = requestJson(r, s.limits.max_time_s);
+  addFigures(run.figures, line);
+  return true;
+}
+}  // namespace
+}  // namespace closed_loop
+
+int main(int argc, char** argv)
+{
+  using namespace closed_loop;
+  return runMain(argc, argv,
+                 [argv](const RunRequest& r, JsonLine* line, std::string* error)
+                 {
+                   if (r.setup == "sim")
+                   {
+                     handOverToSim(argv, error);
+                     std::cerr << "closed_loop_run: " << *error << "\n";
+                     std::exit(1);
+                   }
+                   return r.setup == "vehicle" ? runVehicle(r, line, error) : runBench(r, line, error);
+                 });
+}
