@@ -86,7 +86,7 @@ class DaskCluster:
         futures = [self.client.submit(_remote_run, s.as_dict(), self.timeout_s, key="closed-loop-run-" + s.key,
                                       pure=False, retries=0) for s in scenarios]
         try:
-            for future in self.distributed.as_completed(futures):
+            for future in self.distributed.as_completed(futures, loop=self.client.loop):
                 take(future.result())
         except BaseException:
             self.client.cancel(futures)
