@@ -15,6 +15,7 @@
 #include <controller_nmpc_bench/bench_params.h>
 #include <controller_nmpc_real/vehicle_params.h>
 #include <node_support/profile_file.h>
+#include <vehicle_sim/car_variants.h>
 
 namespace
 {
@@ -56,12 +57,14 @@ vehicle_sim::PoseNoiseParams poseNoise()
   return n;
 }
 
-// The car's setup with the tracking profile at `speed`, the car and the
-// controller starting at the track's first point, heading along it.
-closed_loop::Run driveVehicle(const std::string& track, double speed)
+// The car's setup with the tracking profile at `speed` on the named car, the
+// car and the controller starting at the track's first point, heading along it.
+closed_loop::Run driveVehicle(const std::string& track, double speed, const std::string& car)
 {
   closed_loop::VehicleSetup setup;
   setup.track_file = track;
+  if (!vehicle_sim::carByName(car, &setup.car_model))
+    throw std::runtime_error("no car " + car);
   setup.controller = vehicleTracking();
   setup.controller.v_target = speed;
   setup.car = carAtStart(track, 50.0);
@@ -94,6 +97,7 @@ struct Lap
 {
   std::string track;
   double speed;
+  std::string car;  // vehicle_sim/car_variants.h
 };
 
 class TrackingVehicle : public testing::TestWithParam<Lap>
@@ -102,13 +106,15 @@ class TrackingVehicle : public testing::TestWithParam<Lap>
 
 // The goal after at least 90 % of the track driven within 0.3 m; within
 // 1 cm RMS and 3 cm at most at 0.6 m/s, 2 cm RMS at any speed; never a
-// command that is not finite.
+// command that is not finite. The same bounds on today's car and on the
+// conservative one (its slower servo costs most at 1.5 m/s: about twice the
+// RMS in the S-curve and the hairpin).
 TEST_P(TrackingVehicle, ReachesTheGoalOnTheTrack)
 {
   InScratchDirectory scratch;
   const Lap lap = GetParam();
-  const closed_loop::Run r = driveVehicle(lap.track, lap.speed);
-  print(("tracking vehicle " + std::to_string(lap.speed)).c_str(), lap.track, r);
+  const closed_loop::Run r = driveVehicle(lap.track, lap.speed, lap.car);
+  print(("tracking vehicle, " + lap.car + " car, " + std::to_string(lap.speed)).c_str(), lap.track, r);
   const closed_loop::Figures& f = r.figures;
   EXPECT_TRUE(f.goal_reached);
   EXPECT_GE(f.share_driven, 0.9);
@@ -124,11 +130,12 @@ TEST_P(TrackingVehicle, ReachesTheGoalOnTheTrack)
 std::vector<Lap> laps()
 {
   if (kSanitizerBuild)
-    return {{kLap, 0.6}, {kHairpin, 1.5}};
+    return {{kLap, 0.6, "default"}, {kHairpin, 1.5, "default"}, {kHairpin, 1.5, "conservative"}};
   std::vector<Lap> all;
-  for (const std::string& track : {kTestC, kLap, kSBends, kHairpin})
-    for (double speed : {0.6, 1.0, 1.5})
-      all.push_back({track, speed});
+  for (const std::string& car : vehicle_sim::carNames())
+    for (const std::string& track : {kTestC, kLap, kSBends, kHairpin})
+      for (double speed : {0.6, 1.0, 1.5})
+        all.push_back({track, speed, car});
   return all;
 }
 
@@ -136,7 +143,8 @@ std::string lapName(const testing::TestParamInfo<Lap>& info)
 {
   std::string name = info.param.track.substr(info.param.track.rfind('/') + 1);
   name = name.substr(0, name.find('.'));
-  return name + "_at_" + std::to_string(static_cast<int>(info.param.speed * 10 + 0.5)) + "dm_s";
+  return name + "_at_" + std::to_string(static_cast<int>(info.param.speed * 10 + 0.5)) + "dm_s_" + info.param.car +
+         "_car";
 }
 
 INSTANTIATE_TEST_SUITE_P(TracksAndSpeeds, TrackingVehicle, testing::ValuesIn(laps()), lapName);
