@@ -6,7 +6,8 @@ that what a sweep does with runs can be tested without driving a car.
 
 Car names steer its endings: "refused" exits 2 with a message, "crashing"
 exits 3. FAKE_RUN_SLEEP (seconds) makes each run take that long;
-FAKE_RUN_LOG names a file that gets one line per run (its arguments)."""
+FAKE_RUN_LOG names a file that gets one line per run (its arguments). Like
+the real program it leaves a file (cur.txt) in its working folder."""
 import json
 import os
 import sys
@@ -33,6 +34,8 @@ def main(argv):
     if log:
         with open(log, "a") as handle:
             handle.write(" ".join(argv) + "\n")
+    with open("cur.txt", "a") as table:  # as the planner leaves its tables in the working folder
+        table.write("0 0\n")
     time.sleep(float(os.environ.get("FAKE_RUN_SLEEP", "0")))
     car = opts.get("car", "default")
     if car == "refused":

@@ -45,14 +45,14 @@ def environment(program, **extra):
     return env
 
 
-def start_sweep(args, env, module="stack_tools.evaluate"):
+def start_sweep(args, env, module="stack_tools.evaluate", cwd=None):
     return subprocess.Popen([sys.executable, "-m", module] + args, env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True)
+                            stderr=subprocess.PIPE, text=True, cwd=cwd)
 
 
-def sweep(args, env, module="stack_tools.evaluate", timeout=240):
+def sweep(args, env, module="stack_tools.evaluate", timeout=240, cwd=None):
     done = subprocess.run([sys.executable, "-m", module] + args, env=env, capture_output=True, text=True,
-                          timeout=timeout)
+                          timeout=timeout, cwd=cwd)
     return done.returncode, done.stdout, done.stderr
 
 

@@ -1,6 +1,7 @@
 """Reading a scenario matrix: what it expands to, which files its runs are
 tied to, and the refusals that name what is wrong instead of running a
 sweep on a default."""
+import dataclasses
 import os
 import shutil
 import tempfile
@@ -49,7 +50,10 @@ class MatrixExpansion(unittest.TestCase):
         self.assertEqual((("goal_distance", "0.3"), ("steer_change_cost", "true")), fast[0].sets)
         args = command_line(fast[0], "closed_loop_run", lambda p: "/ws/" + p)
         self.assertEqual(["--set", "goal_distance=0.3", "--set", "steer_change_cost=true", "--grip-fraction", "0.8",
-                          "--seed", "1", "--car", "default"], args[7:17])
+                          "--seed", "1"], args[7:15])
+        self.assertNotIn("--car", args)  # the program's default car
+        conservative = dataclasses.replace(fast[0], car="conservative")
+        self.assertEqual(["--car", "conservative"], command_line(conservative, "p", str)[-2:])
         self.assertEqual({("speed", 0.6), ("speed", 1.0)}, {(s.axis, s.value) for s in m.scenarios
                                                             if s.profile == "builtin"})
 

@@ -29,8 +29,9 @@ class SweepEndings(unittest.TestCase):
 
     def test_a_sweep_reports_every_run_and_the_frontier(self):
         status, out, err = sweep([self.scratch.matrix(small()), "--out", self.scratch.out, "--jobs", "3"],
-                                 environment(FAKE_PROGRAM))
+                                 environment(FAKE_PROGRAM), cwd=self.scratch.dir)
         self.assertEqual(0, status, err)
+        self.assertEqual(["m.yaml", "out"], sorted(os.listdir(self.scratch.dir)))  # no run's cur.txt here
         records = self.scratch.records()
         self.assertEqual(12, len(records))
         self.assertEqual(12, len({r["key"] for r in records}))

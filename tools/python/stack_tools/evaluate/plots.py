@@ -38,11 +38,16 @@ def frontier_plot(report, path):
             xs = [t + (i - (len(series) - 1) / 2) * width for t in range(len(tracks))]
             label = profile if len(report.cars()) == 1 else "%s, %s car" % (profile, car)
             ax.bar(xs, heights, width=width, label=label)
+            for x, h in zip(xs, heights):
+                if h == 0.0:
+                    ax.text(x, 0.0, "none", ha="center", va="bottom", fontsize="x-small", rotation=90)
+        top = max((s.value for s in report.matrix.scenarios if s.axis == axis), default=1.0)
+        ax.set_ylim(0.0, 1.35 * top)  # room for the legend above the tallest bar
         ax.set_xticks(range(len(tracks)))
         ax.set_xticklabels([track_label(t) for t in tracks], rotation=15)
         ax.set_ylabel("frontier, " + AXIS_TITLES[axis])
         ax.set_title("%s: highest %s passing on every seed" % (report.matrix.name, AXIS_TITLES[axis].split()[0]))
-        ax.legend(fontsize="small")
+        ax.legend(fontsize="small", loc="upper left", ncol=2)
         ax.grid(axis="y", alpha=0.3)
     fig.tight_layout()
     fig.savefig(path, dpi=110)

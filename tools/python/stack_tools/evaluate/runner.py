@@ -16,6 +16,7 @@ import json
 import os
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -115,11 +116,18 @@ def run_scenario(scenario, program=None, timeout_s=DEFAULT_TIMEOUT_S, live=None)
     if isinstance(scenario, dict):
         scenario = Scenario.from_dict(scenario)
     check_inputs(scenario)
-    program = program or find_program()
-    args = command_line(scenario, program, repository_path)
+    program = os.path.abspath(program or find_program())
+    args = command_line(scenario, program, lambda path: os.path.abspath(repository_path(path)))
+    # A folder of its own: the planner writes its tables (cur.txt, xy.txt)
+    # into the working folder, and runs side by side must not share them.
+    with tempfile.TemporaryDirectory(prefix="closed_loop_run_") as folder:
+        return _run(scenario, args, folder, timeout_s, live)
+
+
+def _run(scenario, args, folder, timeout_s, live):
     started = time.monotonic()
     process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                               start_new_session=True, text=True)
+                               start_new_session=True, text=True, cwd=folder)
     if live is not None:
         live.add(process)
     timed_out = False

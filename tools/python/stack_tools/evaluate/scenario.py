@@ -14,7 +14,8 @@ from typing import Optional, Tuple
 
 SETUPS = ("vehicle", "bench", "sim")
 AXES = ("speed", "grip_fraction")
-BUILTIN = "builtin"  # the profile name that means: no profile file, the built-in constants
+BUILTIN = "builtin"
+DEFAULT_CAR = "default"  # the profile name that means: no profile file, the built-in constants
 
 
 @dataclasses.dataclass(frozen=True)
@@ -94,7 +95,9 @@ def command_line(scenario, program, resolve):
     for name, value in scenario.sets:
         args += ["--set", "%s=%s" % (name, value)]
     args += ["--speed" if scenario.axis == "speed" else "--grip-fraction", number_text(scenario.value)]
-    args += ["--seed", str(scenario.seed), "--car", scenario.car]
+    args += ["--seed", str(scenario.seed)]
+    if scenario.car != DEFAULT_CAR:  # the program's own default (and the simulator setup takes no --car)
+        args += ["--car", scenario.car]
     for fault in scenario.faults:
         args += ["--fault", fault]
     if scenario.seconds is not None:
