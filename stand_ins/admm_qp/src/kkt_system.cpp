@@ -1,11 +1,6 @@
 #include "kkt_system.h"
 
 #include <amd.h>
-// ldl.h declares its functions without C linkage for C++.
-extern "C"
-{
-#include <ldl.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -109,22 +104,9 @@ bool KktSystem::analyse(const CscMatrix& P, const CscMatrix& A)
   for (Index k = 0; k < size_; ++k)
     perm_inv_[perm_[k]] = k;
   build_permuted_pattern(col_start, row_index);
-  Lp_.assign(size_ + 1, 0);
-  Parent_.assign(size_, 0);
-  Lnz_.assign(size_, 0);
-  Flag_.assign(size_, 0);
-  Pattern_.assign(size_, 0);
-  ldl_l_symbolic(size_, Kp_.data(), Ki_.data(), Lp_.data(), Parent_.data(), Lnz_.data(), Flag_.data(), nullptr,
-                 nullptr);
-  Li_.assign(std::max<Index>(Lp_[size_], 1), 0);
-  if (Lp_[size_] > std::numeric_limits<int>::max())
-    return false;  // the solves index with int
-  Lp32_.assign(Lp_.begin(), Lp_.end());
+  if (!factor_.analyse(size_, Kp_, Ki_))
+    return false;
   perm32_.assign(perm_.begin(), perm_.end());
-  Li32_.assign(Li_.size(), 0);
-  Lx_.assign(std::max<Index>(Lp_[size_], 1), 0.0);
-  D_.assign(size_, 0.0);
-  Y_.assign(size_, 0.0);
   work_.assign(size_, 0.0);
   ++symbolic_analyses_;
   return true;
@@ -149,47 +131,24 @@ void KktSystem::set_rho_inverse(const c_float* rho_inv)
 bool KktSystem::factorise()
 {
   ++numeric_factorisations_;
-  const Index done =
-      ldl_l_numeric(size_, Kp_.data(), Ki_.data(), Kx_.data(), Lp_.data(), Parent_.data(), Lnz_.data(), Li_.data(),
-                    Lx_.data(), D_.data(), Y_.data(), Pattern_.data(), Flag_.data(), nullptr, nullptr);
-  if (done != size_)
+  if (!factor_.factorise(Kx_.data()))
     return false;
-  for (Index k = 0; k < size_; ++k)
-    if (!std::isfinite(D_[k]) || D_[k] == 0.0)
+  for (const double d : factor_.D())
+    if (!std::isfinite(d) || d == 0.0)
       return false;
-  std::copy(Li_.begin(), Li_.end(), Li32_.begin());
   return true;
 }
 
-// The triangular solves of LDL's ldl_lsolve, ldl_dsolve and ldl_ltsolve,
-// with the same operations in the same order, on 32-bit copies of the
-// indices and with the permutation folded into the first and last loop.
 void KktSystem::solve(const c_float* rhs, c_float* solution)
 {
   const int size = static_cast<int>(size_);
   const int* perm = perm32_.data();
-  const int* Lp = Lp32_.data();
-  const int* Li = Li32_.data();
-  const double* Lx = Lx_.data();
   double* X = work_.data();
   for (int k = 0; k < size; ++k)
     X[k] = rhs[perm[k]];
-  for (int j = 0; j < size; ++j)
-  {
-    const double xj = X[j];
-    for (int p = Lp[j]; p < Lp[j + 1]; ++p)
-      X[Li[p]] -= Lx[p] * xj;
-  }
-  for (int j = 0; j < size; ++j)
-    X[j] /= D_[j];
-  for (int j = size - 1; j >= 0; --j)
-  {
-    double xj = X[j];
-    for (int p = Lp[j]; p < Lp[j + 1]; ++p)
-      xj -= Lx[p] * X[Li[p]];
-    X[j] = xj;
-    solution[perm[j]] = xj;
-  }
+  factor_.solve_in_place(X);
+  for (int k = 0; k < size; ++k)
+    solution[perm[k]] = X[k];
 }
 
 }  // namespace admm_qp

@@ -3,16 +3,18 @@
 //     [ P + sigma I     A'          ] [ x  ]   [ b_x ]
 //     [ A               -diag(1/rho)] [ nu ] = [ b_z ],
 //
-// factorised as L D L' with SuiteSparse's AMD ordering and LDL. The pattern
-// is fixed at setup (analyse: ordering and symbolic factorisation, once);
-// new values of P, A or rho only need factorise(), new right-hand sides only
-// solve(). Every array is allocated in analyse().
+// factorised as L D L' with SuiteSparse's AMD ordering and LDL's arithmetic
+// (ldl_factor.h). The pattern is fixed at setup (analyse: ordering and all
+// structural work of the factorisation, once); new values of P, A or rho
+// only need factorise(), new right-hand sides only solve(). Every array is
+// allocated in analyse().
 //
 // Each entry of P and A, each sigma and each -1/rho_i has its own slot in
 // the permuted upper triangle; entries at the same position are summed by
 // the factorisation, so duplicates in P or A behave as their sum.
 #pragma once
 
+#include "ldl_factor.h"
 #include "sparse_matrix.h"
 
 #include <SuiteSparse_config.h>
@@ -61,12 +63,11 @@ private:
   // row r of A its entries and one -1/rho_r slot.
   std::vector<Index> source_slot_;
   std::vector<Index> P_slot_, sigma_slot_, A_slot_, rho_slot_;
-  // Ordering and factors.
+  // Ordering (and a 32-bit copy for the solves) and factors.
   std::vector<Index> perm_, perm_inv_;
-  std::vector<Index> Lp_, Parent_, Lnz_, Li_, Flag_, Pattern_;
-  std::vector<double> Lx_, D_, Y_, work_;
-  // 32-bit copies of the ordering and of L's pattern for the solves.
-  std::vector<int> perm32_, Lp32_, Li32_;
+  std::vector<int> perm32_;
+  LdlFactor factor_;
+  std::vector<double> work_;
   long symbolic_analyses_ = 0;
   long numeric_factorisations_ = 0;
 };

@@ -1,0 +1,134 @@
+#include "ldl_factor.h"
+
+// ldl.h declares its functions without C linkage for C++.
+extern "C"
+{
+#include <ldl.h>
+}
+
+#include <algorithm>
+#include <limits>
+
+namespace admm_qp
+{
+
+bool LdlFactor::analyse(Index size, const std::vector<Index>& Kp, const std::vector<Index>& Ki)
+{
+  std::vector<Index> Lp(size + 1), parent(size), Lnz(size), flag(size);
+  ldl_l_symbolic(size, const_cast<Index*>(Kp.data()), const_cast<Index*>(Ki.data()), Lp.data(), parent.data(),
+                 Lnz.data(), flag.data(), nullptr, nullptr);
+  if (size > std::numeric_limits<int>::max() || Lp[size] > std::numeric_limits<int>::max() ||
+      Kp[size] > std::numeric_limits<int>::max())
+    return false;  // the factorisation and the solves index with int
+  size_ = static_cast<int>(size);
+  Kp_.assign(Kp.begin(), Kp.end());
+  Ki_.assign(Ki.begin(), Ki.end());
+  Lp_.assign(Lp.begin(), Lp.end());
+  const std::size_t nnz_L = static_cast<std::size_t>(Lp[size]);
+  Li_.assign(nnz_L, 0);
+  Lx_.assign(std::max<std::size_t>(nnz_L, 1), 0.0);
+
+  // The numeric factorisation's pattern of row k: for each entry (i, k) of
+  // column k of the upper triangle, the path from i up the elimination tree
+  // to the first node already visited for k, pushed so that each path comes
+  // before the paths found earlier (ldl_numeric's stack).
+  visit_start_.assign(size + 1, 0);
+  visit_col_.clear();
+  visit_slot_.clear();
+  std::vector<Index> filled(size, 0), path(size), stack(size);
+  std::fill(flag.begin(), flag.end(), -1);
+  for (Index k = 0; k < size; ++k)
+  {
+    Index top = size;
+    flag[k] = k;
+    for (Index p = Kp[k]; p < Kp[k + 1]; ++p)
+    {
+      Index len = 0;
+      for (Index i = Ki[p]; flag[i] != k; i = parent[i])
+      {
+        path[len++] = i;
+        flag[i] = k;
+      }
+      while (len > 0)
+        stack[--top] = path[--len];
+    }
+    for (; top < size; ++top)
+    {
+      const Index i = stack[top];
+      const Index slot = Lp[i] + filled[i]++;
+      Li_[slot] = static_cast<int>(k);
+      visit_col_.push_back(static_cast<int>(i));
+      visit_slot_.push_back(static_cast<int>(slot));
+    }
+    visit_start_[k + 1] = static_cast<int>(visit_col_.size());
+  }
+
+  D_.assign(size, 0.0);
+  Y_.assign(size, 0.0);
+  return true;
+}
+
+// Row k of L by a sparse triangular solve with the rows above, as
+// ldl_numeric computes it: scatter column k of the matrix into Y, then for
+// each visited column i (in the visiting order) take y_i out of Y, subtract
+// y_i times the part of L's column i found so far, and set
+// L(k, i) = y_i / D(i) and D(k) -= L(k, i) y_i.
+bool LdlFactor::factorise(const double* Kx)
+{
+  const int* Kp = Kp_.data();
+  const int* Ki = Ki_.data();
+  const int* Lp = Lp_.data();
+  const int* Li = Li_.data();
+  double* Lx = Lx_.data();
+  double* D = D_.data();
+  double* Y = Y_.data();
+  for (int k = 0; k < size_; ++k)
+  {
+    for (int p = Kp[k]; p < Kp[k + 1]; ++p)
+      Y[Ki[p]] += Kx[p];
+    double d = Y[k];
+    Y[k] = 0.0;
+    for (int t = visit_start_[k]; t < visit_start_[k + 1]; ++t)
+    {
+      const int i = visit_col_[t];
+      const int slot = visit_slot_[t];
+      const double yi = Y[i];
+      Y[i] = 0.0;
+      for (int p = Lp[i]; p < slot; ++p)
+        Y[Li[p]] -= Lx[p] * yi;
+      const double l_ki = yi / D[i];
+      d -= l_ki * yi;
+      Lx[slot] = l_ki;
+    }
+    D[k] = d;
+    if (d == 0.0)
+      return false;
+  }
+  return true;
+}
+
+// The triangular solves of LDL's ldl_lsolve, ldl_dsolve and ldl_ltsolve,
+// with the same operations in the same order.
+void LdlFactor::solve_in_place(double* X) const
+{
+  const int* Lp = Lp_.data();
+  const int* Li = Li_.data();
+  const double* Lx = Lx_.data();
+  for (int j = 0; j < size_; ++j)
+  {
+    const double xj = X[j];
+    for (int p = Lp[j]; p < Lp[j + 1]; ++p)
+      X[Li[p]] -= Lx[p] * xj;
+  }
+  for (int k = 0; k < size_; ++k)
+    X[k] /= D_[k];
+  for (int j = size_ - 1; j >= 0; --j)
+  {
+    double xj = X[j];
+    for (int p = Lp[j]; p < Lp[j + 1]; ++p)
+      xj -= Lx[p] * X[Li[p]];
+    X[j] = xj;
+  }
+}
+
+}  // namespace admm_qp
