@@ -63,6 +63,28 @@ bool LdlFactor::analyse(Index size, const std::vector<Index>& Kp, const std::vec
     visit_start_[k + 1] = static_cast<int>(visit_col_.size());
   }
 
+  // Rows of L: entry (k, i) in row k at the position of column i among the
+  // row's columns in ascending order.
+  Lrow_p_.assign(size + 1, 0);
+  for (Index k = 0; k < size; ++k)
+    Lrow_p_[k + 1] = Lrow_p_[k] + (visit_start_[k + 1] - visit_start_[k]);
+  Lrow_j_.assign(nnz_L, 0);
+  Lrow_x_.assign(std::max<std::size_t>(nnz_L, 1), 0.0);
+  visit_row_slot_.assign(nnz_L, 0);
+  std::vector<int> order;
+  for (Index k = 0; k < size; ++k)
+  {
+    const int first = visit_start_[k], last = visit_start_[k + 1];
+    order.resize(last - first);
+    for (int t = first; t < last; ++t)
+      order[t - first] = t;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return visit_col_[a] < visit_col_[b]; });
+    for (int r = 0; r < last - first; ++r)
+    {
+      Lrow_j_[Lrow_p_[k] + r] = visit_col_[order[r]];
+      visit_row_slot_[order[r]] = Lrow_p_[k] + r;
+    }
+  }
   D_.assign(size, 0.0);
   Y_.assign(size, 0.0);
   return true;
@@ -80,6 +102,7 @@ bool LdlFactor::factorise(const double* Kx)
   const int* Lp = Lp_.data();
   const int* Li = Li_.data();
   double* Lx = Lx_.data();
+  double* Lrow_x = Lrow_x_.data();
   double* D = D_.data();
   double* Y = Y_.data();
   for (int k = 0; k < size_; ++k)
@@ -99,6 +122,7 @@ bool LdlFactor::factorise(const double* Kx)
       const double l_ki = yi / D[i];
       d -= l_ki * yi;
       Lx[slot] = l_ki;
+      Lrow_x[visit_row_slot_[t]] = l_ki;
     }
     D[k] = d;
     if (d == 0.0)
@@ -107,21 +131,26 @@ bool LdlFactor::factorise(const double* Kx)
   return true;
 }
 
-// The triangular solves of LDL's ldl_lsolve, ldl_dsolve and ldl_ltsolve,
-// with the same operations in the same order.
+// L y = b by rows (each X[k] takes its subtractions in ascending column
+// order, as the column-wise form gives them), then D, then L' x = y by
+// columns.
 void LdlFactor::solve_in_place(double* X) const
 {
-  const int* Lp = Lp_.data();
-  const int* Li = Li_.data();
-  const double* Lx = Lx_.data();
-  for (int j = 0; j < size_; ++j)
+  const int* Lrow_p = Lrow_p_.data();
+  const int* Lrow_j = Lrow_j_.data();
+  const double* Lrow_x = Lrow_x_.data();
+  for (int k = 0; k < size_; ++k)
   {
-    const double xj = X[j];
-    for (int p = Lp[j]; p < Lp[j + 1]; ++p)
-      X[Li[p]] -= Lx[p] * xj;
+    double xk = X[k];
+    for (int p = Lrow_p[k]; p < Lrow_p[k + 1]; ++p)
+      xk -= Lrow_x[p] * X[Lrow_j[p]];
+    X[k] = xk;
   }
   for (int k = 0; k < size_; ++k)
     X[k] /= D_[k];
+  const int* Lp = Lp_.data();
+  const int* Li = Li_.data();
+  const double* Lx = Lx_.data();
   for (int j = size_ - 1; j >= 0; --j)
   {
     double xj = X[j];

@@ -6,7 +6,10 @@
 // its pattern in the order LDL's up-looking numeric factorisation visits it.
 // factorise() then repeats exactly the arithmetic of ldl_numeric (the same
 // operations in the same order, so the factors are the same to the bit)
-// without walking the elimination tree again. L is kept by columns.
+// without walking the elimination tree again. L is kept by columns (for the
+// factorisation and the backward solve) and by rows with ascending columns
+// (for the forward solve, which then subtracts in the same order as the
+// column-wise form).
 #pragma once
 
 #include <SuiteSparse_config.h>
@@ -40,8 +43,11 @@ private:
   std::vector<int> Lp_, Li_;
   std::vector<double> Lx_;
   // Row k's pattern: the columns i of its entries in the order the
-  // factorisation visits them, and the slot of each in Lx_.
-  std::vector<int> visit_start_, visit_col_, visit_slot_;
+  // factorisation visits them, the slot of each in Lx_ and in Lrow_x_.
+  std::vector<int> visit_start_, visit_col_, visit_slot_, visit_row_slot_;
+  // Rows of L with ascending columns.
+  std::vector<int> Lrow_p_, Lrow_j_;
+  std::vector<double> Lrow_x_;
   std::vector<double> D_, Y_;
 };
 
