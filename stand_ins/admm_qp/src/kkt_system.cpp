@@ -141,14 +141,7 @@ bool KktSystem::factorise()
 
 void KktSystem::solve(const c_float* rhs, c_float* solution)
 {
-  const int size = static_cast<int>(size_);
-  const int* perm = perm32_.data();
-  double* X = work_.data();
-  for (int k = 0; k < size; ++k)
-    X[k] = rhs[perm[k]];
-  factor_.solve_in_place(X);
-  for (int k = 0; k < size; ++k)
-    solution[perm[k]] = X[k];
+  factor_.solve(perm32_.data(), rhs, work_.data(), solution);
 }
 
 }  // namespace admm_qp

@@ -133,15 +133,15 @@ bool LdlFactor::factorise(const double* Kx)
 
 // L y = b by rows (each X[k] takes its subtractions in ascending column
 // order, as the column-wise form gives them), then D, then L' x = y by
-// columns.
-void LdlFactor::solve_in_place(double* X) const
+// columns; the ordering is applied in the first and the last loop.
+void LdlFactor::solve(const int* perm, const double* rhs, double* X, double* solution) const
 {
   const int* Lrow_p = Lrow_p_.data();
   const int* Lrow_j = Lrow_j_.data();
   const double* Lrow_x = Lrow_x_.data();
   for (int k = 0; k < size_; ++k)
   {
-    double xk = X[k];
+    double xk = rhs[perm[k]];
     for (int p = Lrow_p[k]; p < Lrow_p[k + 1]; ++p)
       xk -= Lrow_x[p] * X[Lrow_j[p]];
     X[k] = xk;
@@ -157,6 +157,7 @@ void LdlFactor::solve_in_place(double* X) const
     for (int p = Lp[j]; p < Lp[j + 1]; ++p)
       xj -= Lx[p] * X[Li[p]];
     X[j] = xj;
+    solution[perm[j]] = xj;
   }
 }
 

@@ -31,8 +31,9 @@ public:
   // a zero pivot (the factors are then incomplete).
   bool factorise(const double* Kx);
 
-  // Solves L D L' x = b in place on the permuted right-hand side X.
-  void solve_in_place(double* X) const;
+  // Solves L D L' x = b for the ordering perm: b = rhs[perm[k]], the answer
+  // goes to solution[perm[k]], X is a buffer of the matrix's size.
+  void solve(const int* perm, const double* rhs, double* X, double* solution) const;
 
   const std::vector<double>& D() const { return D_; }
 
