@@ -50,7 +50,7 @@ extern "C"
 #define OSQP_DUAL_INFEASIBLE (-4)
 #define OSQP_SIGINT (-5)
 #define OSQP_TIME_LIMIT_REACHED (-6)
-#define OSQP_NON_CVX (-7)      /* iterates diverged or KKT factorisation failed */
+#define OSQP_NON_CVX (-7)      /* iterates diverged or KKT factorisation failed (P not positive semidefinite) */
 #define OSQP_DATA_INVALID (-8) /* an update handed over NaN/Inf values, l > u or a wrong count */
 #define OSQP_UNSOLVED (-10)
 
@@ -61,7 +61,7 @@ extern "C"
     OSQP_SETTINGS_VALIDATION_ERROR,
     OSQP_LINSYS_SOLVER_LOAD_ERROR,
     OSQP_LINSYS_SOLVER_INIT_ERROR,
-    OSQP_NONCVX_ERROR,
+    OSQP_NONCVX_ERROR, /* osqp_setup: the KKT matrix is not quasi-definite (P not positive semidefinite) */
     OSQP_MEM_ALLOC_ERROR,
     OSQP_WORKSPACE_NOT_INIT_ERROR
   };

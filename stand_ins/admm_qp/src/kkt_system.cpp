@@ -131,12 +131,20 @@ void KktSystem::set_rho_inverse(const c_float* rho_inv)
 bool KktSystem::factorise()
 {
   ++numeric_factorisations_;
+  non_convex_ = false;
   if (!factor_.factorise(Kx_.data()))
     return false;
+  Index positive = 0;
   for (const double d : factor_.D())
+  {
     if (!std::isfinite(d) || d == 0.0)
       return false;
-  return true;
+    positive += d > 0.0;
+  }
+  // The inertia of a quasi-definite KKT matrix is n positive and m negative
+  // pivots, whatever the ordering.
+  non_convex_ = positive != n_;
+  return !non_convex_;
 }
 
 void KktSystem::solve(const c_float* rhs, c_float* solution)

@@ -37,8 +37,12 @@ public:
   // Writes -1/rho_i on the diagonal of the constraint block.
   void set_rho_inverse(const c_float* rho_inv);
 
-  // Numeric factorisation. False on a zero or non-finite pivot.
+  // Numeric factorisation. False on a zero or non-finite pivot, and when
+  // the matrix is not quasi-definite: fewer than n positive pivots, which
+  // means P + sigma I + A' diag(rho) A is not positive definite (a P that is
+  // not positive semidefinite), non_convex() then says so.
   bool factorise();
+  bool non_convex() const { return non_convex_; }
 
   // Solves for n + m values of the right-hand side into solution.
   void solve(const c_float* rhs, c_float* solution);
@@ -70,6 +74,7 @@ private:
   std::vector<double> work_;
   long symbolic_analyses_ = 0;
   long numeric_factorisations_ = 0;
+  bool non_convex_ = false;
 };
 
 }  // namespace admm_qp

@@ -92,6 +92,11 @@ c_int build_workspace(const OSQPData& data, const OSQPSettings& settings, OSQPWo
   set_status(work->info, OSQP_UNSOLVED);
   if (!prepare_initial_data(work))
   {
+    if (s->kkt.non_convex())
+    {
+      report_error("osqp_setup", "KKT matrix factorization. The problem seems to be non-convex");
+      return OSQP_NONCVX_ERROR;
+    }
     report_error("osqp_setup", "KKT matrix factorisation failed");
     return OSQP_LINSYS_SOLVER_INIT_ERROR;
   }

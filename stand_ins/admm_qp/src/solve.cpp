@@ -199,7 +199,9 @@ extern "C" c_int osqp_solve(OSQPWorkspace* work)
   }
   else if (!prepare_for_solve(work))
   {
-    report_error("osqp_solve", "KKT matrix factorisation failed");
+    report_error("osqp_solve", s->kkt.non_convex()
+                                   ? "new KKT matrix is not quasi-definite (P not positive semidefinite)"
+                                   : "KKT matrix factorisation failed");
     finish_solve(work, OSQP_NON_CVX);
   }
   else

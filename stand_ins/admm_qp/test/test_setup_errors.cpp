@@ -90,6 +90,50 @@ TEST(SetupErrors, StructuralFaultsAreRefused)
   EXPECT_EQ(work, nullptr);
 }
 
+// P = diag(-4, 2) with the box 0 <= x <= 0.7: a non-convex problem whose
+// stationary point is a maximum in x0. The KKT matrix of the scaled problem
+// has fewer than n positive pivots (-4 is far beyond sigma + rho after any
+// scaling), so the setup refuses it as non-convex.
+DenseQp indefinite_box_problem()
+{
+  DenseQp qp = make_qp(2, 2);
+  qp.P = {-4, 0, 0, 2};
+  qp.A = {1, 0, 0, 1};
+  qp.l = {0, 0};
+  qp.u = {0.7, 0.7};
+  return qp;
+}
+
+TEST(SetupErrors, IndefiniteCostIsRefusedAsNonConvex)
+{
+  SolverData data(indefinite_box_problem());
+  OSQPSettings settings = quiet_settings();
+  OSQPWorkspace* work = nullptr;
+  EXPECT_EQ(osqp_setup(&work, data.data(), &settings), OSQP_NONCVX_ERROR);
+  EXPECT_EQ(work, nullptr);
+}
+
+TEST(SetupErrors, IndefiniteCostHandedOverLaterEndsTheSolveAsNonConvex)
+{
+  DenseQp convex = indefinite_box_problem();
+  convex.p(0, 0) = 4;
+  SolverData data(convex, true);
+  Workspace work = setup_or_null(&data, quiet_settings());
+  ASSERT_TRUE(work);
+  ASSERT_EQ(osqp_solve(work.get()), 0);
+  ASSERT_EQ(work->info->status_val, OSQP_SOLVED);
+  const std::vector<c_float> indefinite = data.P_values(indefinite_box_problem());
+  ASSERT_EQ(osqp_update_P(work.get(), indefinite.data(), nullptr, static_cast<c_int>(indefinite.size())), 0);
+  ASSERT_EQ(osqp_solve(work.get()), 0);
+  EXPECT_EQ(work->info->status_val, OSQP_NON_CVX) << work->info->status;
+  EXPECT_TRUE(std::isnan(work->solution->x[0]) && std::isnan(work->solution->x[1]));
+  // The convex cost again: solved.
+  const std::vector<c_float> back = data.P_values(convex);
+  ASSERT_EQ(osqp_update_P(work.get(), back.data(), nullptr, static_cast<c_int>(back.size())), 0);
+  ASSERT_EQ(osqp_solve(work.get()), 0);
+  EXPECT_EQ(work->info->status_val, OSQP_SOLVED) << work->info->status;
+}
+
 TEST(SetupErrors, InvalidSettingsAreRefused)
 {
   const std::vector<std::pair<const char*, std::function<void(OSQPSettings*)>>> cases = {

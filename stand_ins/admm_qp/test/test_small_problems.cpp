@@ -118,22 +118,6 @@ TEST(SmallProblems, EntriesAtTheSamePositionAreSummed)
   std::free(A);
 }
 
-TEST(SmallProblems, IndefiniteCostIsAcceptedAtSetupAndSolveRuns)
-{
-  DenseQp qp = make_qp(2, 2);
-  qp.P = {1, 0, 0, -1};
-  qp.A = {1, 0, 0, 1};
-  qp.l = {-1, -1};
-  qp.u = {1, 1};
-  qp.q = {0.1, 0.1};
-  SolverData data(qp);
-  Workspace work = setup_or_null(&data, quiet_settings());
-  ASSERT_TRUE(work);
-  EXPECT_EQ(osqp_solve(work.get()), 0);
-  EXPECT_NE(work->info->status_val, OSQP_UNSOLVED);
-  EXPECT_GT(work->info->iter, 0);
-}
-
 TEST(SmallProblems, VerboseOutputHasBannerIterationLogAndSummary)
 {
   DenseQp qp = make_qp(2, 1);
