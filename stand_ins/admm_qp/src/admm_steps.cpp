@@ -1,21 +1,24 @@
 #include "admm_steps.h"
 
 #include "solver_state.h"
+#include "vector_isa.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace admm_qp
 {
+namespace
+{
 
-void keep_previous_iterate(OSQPSolverState* s)
+ADMM_QP_BOTH_BUILDS void keep_previous_iterate(OSQPSolverState* s)
 {
   s->x.swap(s->x_prev);
   s->z.swap(s->z_prev);
   s->y.swap(s->y_prev);
 }
 
-void compute_kkt_rhs(OSQPSolverState* s, double sigma)
+ADMM_QP_BOTH_BUILDS void compute_kkt_rhs(OSQPSolverState* s, double sigma)
 {
   for (c_int j = 0; j < s->n; ++j)
     s->kkt_rhs[j] = sigma * s->x_prev[j] - s->q[j];
@@ -23,7 +26,7 @@ void compute_kkt_rhs(OSQPSolverState* s, double sigma)
     s->kkt_rhs[s->n + i] = s->z_prev[i] - s->rho_inv_vec[i] * s->y_prev[i];
 }
 
-void update_xz_tilde(OSQPSolverState* s)
+ADMM_QP_BOTH_BUILDS void update_xz_tilde(OSQPSolverState* s)
 {
   s->kkt.solve(s->kkt_rhs.data(), s->kkt_sol.data());
   const c_float* nu = s->kkt_sol.data() + s->n;
@@ -32,7 +35,7 @@ void update_xz_tilde(OSQPSolverState* s)
     s->z_tilde[i] = rhs_z[i] + s->rho_inv_vec[i] * nu[i];
 }
 
-void update_x(OSQPSolverState* s, double alpha)
+ADMM_QP_BOTH_BUILDS void update_x(OSQPSolverState* s, double alpha)
 {
   for (c_int j = 0; j < s->n; ++j)
   {
@@ -41,7 +44,7 @@ void update_x(OSQPSolverState* s, double alpha)
   }
 }
 
-void update_z(OSQPSolverState* s, double alpha)
+ADMM_QP_BOTH_BUILDS void update_z(OSQPSolverState* s, double alpha)
 {
   for (c_int i = 0; i < s->m; ++i)
   {
@@ -52,7 +55,7 @@ void update_z(OSQPSolverState* s, double alpha)
   }
 }
 
-void update_y(OSQPSolverState* s)
+ADMM_QP_BOTH_BUILDS void update_y(OSQPSolverState* s)
 {
   for (c_int i = 0; i < s->m; ++i)
   {
@@ -61,7 +64,7 @@ void update_y(OSQPSolverState* s)
   }
 }
 
-void admm_iteration(OSQPSolverState* s, double sigma, double alpha)
+ADMM_QP_BOTH_BUILDS void iteration_steps(OSQPSolverState* s, double sigma, double alpha)
 {
   keep_previous_iterate(s);
   compute_kkt_rhs(s, sigma);
@@ -69,6 +72,29 @@ void admm_iteration(OSQPSolverState* s, double sigma, double alpha)
   update_x(s, alpha);
   update_z(s, alpha);
   update_y(s);
+}
+
+void iteration_generic(OSQPSolverState* s, double sigma, double alpha)
+{
+  iteration_steps(s, sigma, alpha);
+}
+
+#if ADMM_QP_HAS_AVX2_BUILD
+ADMM_QP_TARGET_AVX2 void iteration_avx2(OSQPSolverState* s, double sigma, double alpha)
+{
+  iteration_steps(s, sigma, alpha);
+}
+#endif
+
+}  // namespace
+
+void admm_iteration(OSQPSolverState* s, double sigma, double alpha)
+{
+#if ADMM_QP_HAS_AVX2_BUILD
+  if (s->vector_isa == VectorIsa::kAvx2)
+    return iteration_avx2(s, sigma, alpha);
+#endif
+  iteration_generic(s, sigma, alpha);
 }
 
 }  // namespace admm_qp

@@ -14,23 +14,11 @@ struct OSQPSolverState;
 namespace admm_qp
 {
 
-// Keeps the current iterate as the previous one (swaps buffers).
-void keep_previous_iterate(OSQPSolverState* s);
-
-// kkt_rhs = [sigma x_prev - q; z_prev - y_prev / rho]
-void compute_kkt_rhs(OSQPSolverState* s, double sigma);
-
-// Solves the KKT system into kkt_sol = [x~; nu]; z_tilde = z~.
-void update_xz_tilde(OSQPSolverState* s);
-
-void update_x(OSQPSolverState* s, double alpha);
-
-// Leaves the relaxed z (alpha z~ + (1 - alpha) z_prev) in z_tilde for update_y.
-void update_z(OSQPSolverState* s, double alpha);
-
-void update_y(OSQPSolverState* s);
-
-// The five steps above in order.
+// One iteration, in this order: keep the current iterate as the previous
+// one (swapped buffers); kkt_rhs = [sigma x_prev - q; z_prev - y_prev/rho];
+// solve the KKT system into kkt_sol = [x~; nu] and set z_tilde = z~; x+;
+// z+ (leaving the relaxed z in z_tilde); y+. Runs the build of the loops
+// that the workspace's setup chose (vector_isa.h).
 void admm_iteration(OSQPSolverState* s, double sigma, double alpha);
 
 }  // namespace admm_qp

@@ -16,8 +16,8 @@ namespace
 void compute_scaling(OSQPWorkspace* work)
 {
   OSQPSolverState* s = work->state;
-  scale_problem(s->P_raw, s->A_raw, s->q_for_scaling.data(), work->settings->scaling, &s->scaling, &s->P, &s->A,
-                s->q.data());
+  scale_problem(s->vector_isa, s->P_raw, s->A_raw, s->q_for_scaling.data(), work->settings->scaling, &s->scaling, &s->P,
+                &s->A, s->q.data());
 }
 
 void scale_bounds_of(OSQPSolverState* s)

@@ -1,6 +1,7 @@
 #include "scaling.h"
 
 #include "default_settings.h"
+#include "vector_isa.h"
 #include "vector_ops.h"
 
 #include <algorithm>
@@ -11,14 +12,14 @@ namespace admm_qp
 namespace
 {
 
-inline c_float larger(c_float a, c_float b)
+ADMM_QP_BOTH_BUILDS c_float larger(c_float a, c_float b)
 {
   return a > b ? a : b;
 }
 
 // A norm below kMinScaling counts as 1 (nothing to equilibrate), one above
 // kMaxScaling as kMaxScaling.
-inline c_float limited(c_float norm)
+ADMM_QP_BOTH_BUILDS c_float limited(c_float norm)
 {
   if (norm < kMinScaling)
     return 1.0;
@@ -28,7 +29,7 @@ inline c_float limited(c_float norm)
 // P <- diag(d) (cost P) diag(d) with the symmetric column norms of the
 // result; every value is rounded as by the three products one after the
 // other, so the factors come out the same as from separate sweeps.
-void scale_symmetric(c_float cost, const c_float* d, CscMatrix* P, std::vector<c_float>* norms)
+ADMM_QP_BOTH_BUILDS void scale_symmetric(c_float cost, const c_float* d, CscMatrix* P, std::vector<c_float>* norms)
 {
   std::fill(norms->begin(), norms->end(), 0.0);
   for (c_int j = 0; j < P->n; ++j)
@@ -48,8 +49,8 @@ void scale_symmetric(c_float cost, const c_float* d, CscMatrix* P, std::vector<c
 
 // A <- diag(e) A diag(d) with the column norms (into col) and row norms
 // (into row) of the result.
-void scale_rectangular(const c_float* e, const c_float* d, CscMatrix* A, std::vector<c_float>* col,
-                       std::vector<c_float>* row)
+ADMM_QP_BOTH_BUILDS void scale_rectangular(const c_float* e, const c_float* d, CscMatrix* A, std::vector<c_float>* col,
+                                           std::vector<c_float>* row)
 {
   std::fill(row->begin(), row->end(), 0.0);
   for (c_int j = 0; j < A->n; ++j)
@@ -74,7 +75,7 @@ void scale_rectangular(const c_float* e, const c_float* d, CscMatrix* A, std::ve
 // the rounding of |.| and max) and those of A. The factors of this pass are
 // applied and folded into D and E; the new norms of P (before this pass's
 // cost factor) and of A are left in the buffers.
-void equilibrate_once(c_float pending, Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q)
+ADMM_QP_BOTH_BUILDS void equilibrate_once(c_float pending, Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q)
 {
   const std::size_t n = s->D.size(), m = s->E.size();
   for (std::size_t j = 0; j < n; ++j)
@@ -94,7 +95,7 @@ void equilibrate_once(c_float pending, Scaling* s, CscMatrix* P, CscMatrix* A, c
 // Cost factor of one pass: 1 / max(mean column norm of P, ||q||_inf), where
 // a ||q|| below kMinScaling counts as 1 (a cost without linear term is
 // never scaled up for it).
-c_float cost_factor(const Scaling& s, const c_float* q)
+ADMM_QP_BOTH_BUILDS c_float cost_factor(const Scaling& s, const c_float* q)
 {
   const std::size_t n = s.D.size();
   c_float mean = 0.0;
@@ -104,24 +105,8 @@ c_float cost_factor(const Scaling& s, const c_float* q)
   return 1.0 / limited(larger(mean, limited(norm_inf(q, static_cast<c_int>(n)))));
 }
 
-}  // namespace
-
-void init_scaling(c_int n, c_int m, Scaling* s)
-{
-  s->D.assign(n, 1.0);
-  s->D_inv.assign(n, 1.0);
-  s->E.assign(m, 1.0);
-  s->E_inv.assign(m, 1.0);
-  s->D_pass.assign(n, 1.0);
-  s->E_pass.assign(m, 1.0);
-  s->P_col_norm.assign(n, 0.0);
-  s->A_col_norm.assign(n, 0.0);
-  s->A_row_norm.assign(m, 0.0);
-  s->c = s->c_inv = 1.0;
-}
-
-void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw, c_int passes, Scaling* s,
-                   CscMatrix* P, CscMatrix* A, c_float* q)
+ADMM_QP_BOTH_BUILDS void scaling_steps(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw,
+                                       c_int passes, Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q)
 {
   const c_int n = P_raw.n;
   std::copy(P_raw.x.begin(), P_raw.x.end(), P->x.begin());
@@ -157,6 +142,47 @@ void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float
   for (std::size_t i = 0; i < s->E.size(); ++i)
     s->E_inv[i] = 1.0 / s->E[i];
   s->c_inv = 1.0 / s->c;
+}
+
+void scaling_generic(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw, c_int passes, Scaling* s,
+                     CscMatrix* P, CscMatrix* A, c_float* q)
+{
+  scaling_steps(P_raw, A_raw, q_raw, passes, s, P, A, q);
+}
+
+#if ADMM_QP_HAS_AVX2_BUILD
+ADMM_QP_TARGET_AVX2 void scaling_avx2(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw,
+                                      c_int passes, Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q)
+{
+  scaling_steps(P_raw, A_raw, q_raw, passes, s, P, A, q);
+}
+#endif
+
+}  // namespace
+
+void init_scaling(c_int n, c_int m, Scaling* s)
+{
+  s->D.assign(n, 1.0);
+  s->D_inv.assign(n, 1.0);
+  s->E.assign(m, 1.0);
+  s->E_inv.assign(m, 1.0);
+  s->D_pass.assign(n, 1.0);
+  s->E_pass.assign(m, 1.0);
+  s->P_col_norm.assign(n, 0.0);
+  s->A_col_norm.assign(n, 0.0);
+  s->A_row_norm.assign(m, 0.0);
+  s->c = s->c_inv = 1.0;
+}
+
+void scale_problem(VectorIsa isa, const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw, c_int passes,
+                   Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q)
+{
+#if ADMM_QP_HAS_AVX2_BUILD
+  if (isa == VectorIsa::kAvx2)
+    return scaling_avx2(P_raw, A_raw, q_raw, passes, s, P, A, q);
+#endif
+  (void)isa;
+  scaling_generic(P_raw, A_raw, q_raw, passes, s, P, A, q);
 }
 
 void scale_cost(const Scaling& s, const c_float* q_raw, c_int n, c_float* q)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "sparse_matrix.h"
+#include "vector_isa.h"
 
 #include <vector>
 
@@ -34,9 +35,10 @@ struct Scaling
 void init_scaling(c_int n, c_int m, Scaling* s);
 
 // Computes the scaling of (P_raw, A_raw, q_raw) with the given number of
-// passes and writes the scaled values into P, A and q (same patterns).
-void scale_problem(const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw, c_int passes, Scaling* s,
-                   CscMatrix* P, CscMatrix* A, c_float* q);
+// passes and writes the scaled values into P, A and q (same patterns), with
+// the build of the loops given (the same results with either).
+void scale_problem(VectorIsa isa, const CscMatrix& P_raw, const CscMatrix& A_raw, const c_float* q_raw, c_int passes,
+                   Scaling* s, CscMatrix* P, CscMatrix* A, c_float* q);
 
 // q~ = c D q
 void scale_cost(const Scaling& s, const c_float* q_raw, c_int n, c_float* q);

@@ -43,6 +43,7 @@ bool copy_data(const OSQPData& data, OSQPWorkspace* work)
   OSQPSolverState* s = work->state;
   s->n = data.n;
   s->m = data.m;
+  s->vector_isa = choose_vector_isa();
   copy_csc(*data.P, &s->P_raw);
   copy_csc(*data.A, &s->A_raw);
   s->P = s->P_raw;

@@ -7,6 +7,7 @@
 #include "kkt_system.h"
 #include "scaling.h"
 #include "sparse_matrix.h"
+#include "vector_isa.h"
 
 #include <osqp.h>
 
@@ -48,6 +49,7 @@ struct DataFlags
 struct OSQPSolverState
 {
   c_int n = 0, m = 0;
+  admm_qp::VectorIsa vector_isa = admm_qp::VectorIsa::kGeneric;  // chosen at setup
 
   // Unscaled data (the public work->data points into these).
   admm_qp::CscMatrix P_raw, A_raw;
