@@ -6,7 +6,9 @@
 // (qp_layer/qp_sequence_timing.h).
 // Counters: median_us, p99_us (wall, per tick), cpu_median_us, iters (mean
 // per tick), us_per_iter, setup_us, the statuses, non_finite_solved and
-// runs_identical.
+// runs_identical; recorded_median_us and recorded_us_per_iter, the same
+// figures recorded for the solver before its speed work (kRecorded), and
+// median_to_recorded, this run's median over the recorded one.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,18 @@
 namespace
 {
 constexpr int kRuns = 5;
+
+// Median per tick and per iteration (median / mean iterations) of this
+// sequence with the solver as it was before its speed work, measured on the
+// development machine (AMD EPYC, shared with other work, so wall times move
+// by a third with its load) in the ./run build configuration, alternating
+// with the present solver on one core. A reference for the order of
+// magnitude; a fair comparison runs both in the same session.
+struct RecordedFigure
+{
+  double median_us, us_per_iter;
+};
+constexpr RecordedFigure kRecorded{291.6, 11.6};
 
 void BM_qp_mpc(benchmark::State& bench)
 {
@@ -52,6 +66,9 @@ void BM_qp_mpc(benchmark::State& bench)
   bench.counters["other"] = static_cast<double>(t.other + t.no_solution_record) / kRuns;
   bench.counters["non_finite_solved"] = static_cast<double>(t.non_finite_solved);
   bench.counters["runs_identical"] = t.runs_identical ? 1.0 : 0.0;
+  bench.counters["recorded_median_us"] = kRecorded.median_us;
+  bench.counters["recorded_us_per_iter"] = kRecorded.us_per_iter;
+  bench.counters["median_to_recorded"] = perf_support::percentile(t.wall_us, 50.0) / kRecorded.median_us;
 }
 }  // namespace
 

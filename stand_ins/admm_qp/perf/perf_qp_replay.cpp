@@ -7,6 +7,10 @@
 //   iters               mean iterations per tick
 //   us_per_iter         total time / total iterations
 //   ref_iters_differ    ticks whose iteration count differs from the reference
+//   recorded_median_us, recorded_us_per_iter
+//                       the same figures recorded for this solver before its
+//                       speed work (see kRecorded), and median_to_recorded,
+//                       this run's median over the recorded one
 #include "replay/reference_sequence.h"
 #include "replay/sequence_replay.h"
 
@@ -21,6 +25,18 @@ namespace
 {
 
 using namespace qp_replay;
+
+// Median per tick and per iteration (median / mean iterations) of this
+// sequence with the solver as it was before its speed work, measured on the
+// development machine (AMD EPYC, shared with other work, so wall times move
+// by a third with its load) in the ./run build configuration, alternating
+// with the present solver on one core. A reference for the order of
+// magnitude; a fair comparison runs both in the same session.
+struct RecordedFigure
+{
+  double median_us, us_per_iter;
+};
+constexpr RecordedFigure kRecorded{88.8, 3.03};
 
 double thread_cpu_us()
 {
@@ -85,6 +101,9 @@ void BM_qp_replay_nmpc_on_vehicle(benchmark::State& bench)
   bench.counters["us_per_iter"] = total / static_cast<double>(iterations);
   bench.counters["ref_iters_differ"] = static_cast<double>(differ) / static_cast<double>(runs);
   bench.counters["setup_us"] = setup_us / static_cast<double>(runs);
+  bench.counters["recorded_median_us"] = kRecorded.median_us;
+  bench.counters["recorded_us_per_iter"] = kRecorded.us_per_iter;
+  bench.counters["median_to_recorded"] = percentile(wall, 50.0) / kRecorded.median_us;
 }
 
 }  // namespace
