@@ -78,8 +78,11 @@ def start_values(items):
 
 def main(argv):
     args = parser().parse_args(argv)
+    import warnings
+
     import optuna
     optuna.logging.set_verbosity(optuna.logging.WARNING)  # each trial's line is ours
+    warnings.simplefilter("ignore", optuna.exceptions.ExperimentalWarning)  # heartbeat and plots are marked so
     if args.trials < 1:
         return refuse("--trials is at least 1")
     if args.jobs is not None and (args.jobs < 1 or args.scheduler):

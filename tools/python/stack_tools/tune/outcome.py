@@ -88,6 +88,8 @@ def draw(study, folder, say):
             except (ValueError, RuntimeError, ImportError) as error:
                 say("tune: no %s plot: %s" % (name, error))
                 continue
+            if name == "history":
+                ax.set_yscale("log")  # the first trials' scores dwarf the rest (each failed run costs 1)
             figure = ax.figure if hasattr(ax, "figure") else ax.flat[0].figure
             figure.set_size_inches(7, 4.2)
             figure.tight_layout()
