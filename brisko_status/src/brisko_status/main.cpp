@@ -1,8 +1,6 @@
-#include <cstdio>
-#include <exception>
-
 #include <ros/ros.h>
 
+#include <node_support/node_main.h>
 #include <node_support/params.h>
 
 #include "brisko_status.h"
@@ -21,26 +19,20 @@ bool readConfig(const ros::NodeHandle& priv, brisko_status::StatusConfig* c)
   params.logChanged();
   return params.ok();
 }
+
+int runNode()
+{
+  ros::NodeHandle nh("");
+  brisko_status::StatusConfig config;
+  if (!readConfig(ros::NodeHandle("~"), &config))
+    return 1;
+  BriskoStatus status(nh, config);
+  ros::spin();
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  // ROS reports bad names and remappings by exceptions; they end the node
-  // with a message.
-  try
-  {
-    ros::init(argc, argv, "brisko_status");
-    ros::NodeHandle nh("");
-    brisko_status::StatusConfig config;
-    if (!readConfig(ros::NodeHandle("~"), &config))
-      return 1;
-    BriskoStatus status(nh, config);
-    ros::spin();
-  }
-  catch (const std::exception& e)
-  {
-    std::fprintf(stderr, "brisko_status: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return node_support::runNode(argc, argv, "brisko_status", runNode);
 }

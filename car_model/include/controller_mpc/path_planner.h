@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+// Callers write PathPlanner::Planner; the inline namespace keeps this
+// build's symbols apart from the vehicle_work build's, so that one program may
+// link both planners.
 namespace PathPlanner
+{
+inline namespace car_model_build
 {
 class Planner
 {
@@ -121,4 +126,5 @@ private:
   std::vector<LocalCubic> local_y_;
   PieceBoxes piece_boxes_;
 };
+}  // namespace car_model_build
 }  // namespace PathPlanner

@@ -7,6 +7,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 // A track whose last way-point repeats its first (within 1e-6 m) after at
 // least three other points: a loop, driven round and round. Natural end
 // conditions would give it a corner where it closes (zero curvature at both
@@ -22,4 +24,5 @@ bool isClosedTrack(const std::vector<geometry_msgs::Point>& waypoints);
 bool buildClosedSplines(const std::vector<geometry_msgs::Point>& waypoints,
                         natural_spline::NaturalCubicSpline* spline_x, natural_spline::NaturalCubicSpline* spline_y,
                         double* spline_max_t);
+}  // namespace car_model_build
 }  // namespace PathPlanner

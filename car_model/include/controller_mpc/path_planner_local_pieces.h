@@ -6,6 +6,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 // One cubic piece of a spline written in its own parameter s = t - i on
 // [0, 1]: p(s) = c0 + c1 s + c2 s^2 + c3 s^3. The spline keeps its pieces in
 // the global parameter t, whose coefficients grow like i^3 far along the
@@ -26,4 +28,5 @@ struct LocalCubic
 // Empty when the knot values do not match the pieces.
 std::vector<LocalCubic> localPieces(const natural_spline::NaturalCubicSpline& spline,
                                     const std::vector<double>& knot_values);
+}  // namespace car_model_build
 }  // namespace PathPlanner

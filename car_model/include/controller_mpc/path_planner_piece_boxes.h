@@ -7,6 +7,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 // A box around each piece i of the curve (x(s), y(s)), s in [0, 1], that
 // holds every point the local pieces evaluate there, rounding included (the
 // cubic's extremes on [0, 1], widened by a bound on Horner's rounding), and
@@ -37,4 +39,5 @@ private:
   };
   std::vector<std::vector<Box>> levels_;
 };
+}  // namespace car_model_build
 }  // namespace PathPlanner

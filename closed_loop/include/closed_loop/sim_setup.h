@@ -1,7 +1,6 @@
 #pragma once
 // The simulator setup at simulated time (see run.h for the timing and the
-// figures). Kept apart from vehicle_setups.h: the two planner builds share
-// their class names, so no program links both.
+// figures).
 
 #include <string>
 

@@ -1,7 +1,6 @@
 #pragma once
 // The car's setup and the simulator bench at simulated time (see run.h for
-// the timing and the figures). Kept apart from sim_setup.h: the two planner
-// builds share their class names, so no program links both.
+// the timing and the figures).
 
 #include <string>
 

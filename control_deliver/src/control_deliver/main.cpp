@@ -1,8 +1,6 @@
-#include <cstdio>
-#include <exception>
-
 #include <ros/ros.h>
 
+#include <node_support/node_main.h>
 #include <node_support/params.h>
 
 #include "control_deliver.h"
@@ -22,26 +20,20 @@ bool readConfig(const ros::NodeHandle& priv, control_deliver::RelayConfig* c)
   params.logChanged();
   return params.ok();
 }
+
+int runNode()
+{
+  ros::NodeHandle nh("");
+  control_deliver::RelayConfig config;
+  if (!readConfig(ros::NodeHandle("~"), &config))
+    return 1;
+  ControlDeliver relay(nh, config);
+  ros::spin();
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  // ROS reports bad names and remappings by exceptions; they end the node
-  // with a message.
-  try
-  {
-    ros::init(argc, argv, "control_deliver");
-    ros::NodeHandle nh("");
-    control_deliver::RelayConfig config;
-    if (!readConfig(ros::NodeHandle("~"), &config))
-      return 1;
-    ControlDeliver relay(nh, config);
-    ros::spin();
-  }
-  catch (const std::exception& e)
-  {
-    std::fprintf(stderr, "control_deliver: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return node_support::runNode(argc, argv, "control_deliver", runNode);
 }

@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+// Callers write PathPlanner::Planner; the inline namespace keeps this
+// build's symbols apart from the car_model build's, so that one program may
+// link both planners.
 namespace PathPlanner
+{
+inline namespace vehicle_work_build
 {
 class Planner
 {
@@ -115,4 +120,5 @@ std::string unwrittenFilesWarning(const Planner& planner);
 // Entry floor(t / 0.01) of a table (speed_limit_, curvature_), clamped to
 // the table; NaN for an empty table or a NaN t.
 double tableEntryAt(const std::vector<double>& table, double t);
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

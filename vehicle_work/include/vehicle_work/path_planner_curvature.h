@@ -4,6 +4,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 // Signed curvature at B from its neighbours A (before) and C (after), taking
 // the track locally as a graph y(x):
 //   m = (C.y - B.y)/(C.x - B.x), m_prev = (B.y - A.y)/(B.x - A.x),
@@ -16,4 +18,5 @@ double threePointCurvature(const geometry_msgs::Point& a, const geometry_msgs::P
 // Speed limit for a curvature, m/s: min(sqrt(6.37 / |curvature|), 30), with
 // 6.37 m/s^2 = 0.65 g the allowed lateral acceleration; 30 on a straight.
 double speedLimitForCurvature(double curvature);
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

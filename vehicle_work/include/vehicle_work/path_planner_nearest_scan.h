@@ -8,6 +8,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 // The parameters s = 0.01, 0.01 + 0.01, ... (repeated addition) that stay
 // below spline_max_t: the grid of the nearest-point scan and of the
 // curvature and speed-limit tables.
@@ -59,4 +61,5 @@ private:
   std::vector<double> y_;
   std::vector<Group> groups_;
 };
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

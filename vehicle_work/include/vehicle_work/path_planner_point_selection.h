@@ -6,6 +6,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 // Thinning of a long track to about 200 points, dense where it bends.
 // Point i weighs w_i = |c_i| + 1/weight_divisor, c_i its three-point
 // curvature (0 at both ends). The indices are cut into windows of 50; a
@@ -17,4 +19,5 @@ namespace PathPlanner
 //
 // Returns one flag per point, true where the point is kept.
 std::vector<bool> selectTrackPoints(const std::vector<geometry_msgs::Point>& points, double weight_divisor);
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

@@ -5,9 +5,7 @@
 // tick itself is VehicleWork::PursuitTick; this file converts messages,
 // publishes and keeps time.
 
-#include <cstdio>
 #include <ctime>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -15,6 +13,9 @@
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
 #include <visualization_msgs/Marker.h>
+
+#include <node_support/node_main.h>
+#include <node_support/rate_loop.h>
 
 #include <node_common/bench_diagnostics.h>
 #include <node_common/bench_record.h>
@@ -100,40 +101,43 @@ void publishTick(const PursuitTick& tick, const PursuitRecord& rec, const Publis
              rec.yaw);
 }
 
+// One turn of the loop: the callbacks, the tick, its messages.
+node_support::TickEnd runTick(PursuitTick* tick, const Publishers& pub, BenchRecord::RecordFile* record,
+                              BenchDiagnostics::ControllerStatus* diagnostics)
+{
+  using node_support::TickEnd;
+  const std::clock_t tick_start = std::clock();
+  ros::spinOnce();
+  if (!tick->poseComplete())
+    return TickEnd::kAgain;
+  const PursuitRecord rec = tick->step(ros::Time::now().toSec());
+  record->writeLine(rec.x, rec.y);
+  if (!rec.has_trajectory)
+  {
+    ROS_WARN("Failed to generate trajectory.");
+    return TickEnd::kAgain;
+  }
+  publishTick(*tick, rec, pub);
+  diagnostics->observe(rec.command != PursuitRecord::Command::not_finite, 0, rec.goal_distance);
+  const double elapsed = static_cast<double>(std::clock() - tick_start) / CLOCKS_PER_SEC;
+  ROS_INFO("Control loop iteration completed in %f seconds.", elapsed);
+  if (rec.goal_reached)
+  {
+    publishCommand(pub, 0.0, 0.0);
+    ros::WallDuration(tick->config().delivery_pause).sleep();
+    return TickEnd::kStop;
+  }
+  return TickEnd::kSleep;
+}
+
 void runLoop(PursuitTick* tick, const Publishers& pub, BenchRecord::RecordFile* record,
              BenchDiagnostics::ControllerStatus* diagnostics)
 {
-  ros::Rate rate(tick->config().loop_rate);
-  while (ros::ok())
-  {
-    const std::clock_t tick_start = std::clock();
-    ros::spinOnce();
-    if (!tick->poseComplete())
-      continue;
-    const PursuitRecord rec = tick->step(ros::Time::now().toSec());
-    record->writeLine(rec.x, rec.y);
-    if (!rec.has_trajectory)
-    {
-      ROS_WARN("Failed to generate trajectory.");
-      continue;
-    }
-    publishTick(*tick, rec, pub);
-    diagnostics->observe(rec.command != PursuitRecord::Command::not_finite, 0, rec.goal_distance);
-    const double elapsed = static_cast<double>(std::clock() - tick_start) / CLOCKS_PER_SEC;
-    ROS_INFO("Control loop iteration completed in %f seconds.", elapsed);
-    if (rec.goal_reached)
-    {
-      publishCommand(pub, 0.0, 0.0);
-      ros::WallDuration(tick->config().delivery_pause).sleep();
-      break;
-    }
-    rate.sleep();
-  }
+  node_support::runAtRate(tick->config().loop_rate, [&] { return runTick(tick, pub, record, diagnostics); });
 }
 
-int runNode(int argc, char** argv)
+int runNode()
 {
-  ros::init(argc, argv, "controller_pure_tracking");
   ros::NodeHandle nh;
   ros::NodeHandle private_nh("~");
   const VehicleWork::PursuitConfig config;
@@ -171,15 +175,5 @@ int runNode(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-  // ROS reports bad names and remappings by exceptions, the planner's
-  // dependencies bad input likewise; they end the node with a message.
-  try
-  {
-    return runNode(argc, argv);
-  }
-  catch (const std::exception& e)
-  {
-    std::fprintf(stderr, "controller_pure_tracking: %s\n", e.what());
-    return 1;
-  }
+  return node_support::runNode(argc, argv, "controller_pure_tracking", runNode);
 }

@@ -6,8 +6,6 @@
 // VehicleWork::BenchTick; this file converts messages, publishes and keeps
 // time.
 
-#include <cstdio>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -22,7 +20,9 @@
 #include <node_common/bench_diagnostics.h>
 #include <node_common/bench_record.h>
 #include <node_common/bench_record_param.h>
+#include <node_support/node_main.h>
 #include <node_support/params.h>
+#include <node_support/rate_loop.h>
 
 #include <node_common/bench_track.h>
 #include <node_common/pose_topics.h>
@@ -128,31 +128,32 @@ bool publishTick(const VehicleWork::BenchRecord& rec, const Publishers& pub)
   return false;
 }
 
+// One turn of the loop: the callbacks, the tick, its messages.
+node_support::TickEnd runTick(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* record,
+                              BenchDiagnostics::ControllerStatus* diagnostics)
+{
+  using node_support::TickEnd;
+  ros::spinOnce();
+  if (!tick->poseComplete())
+    return TickEnd::kAgain;
+  const VehicleWork::BenchRecord rec = tick->step(ros::Time::now().toSec());
+  if (!rec.has_track)
+  {
+    ROS_WARN_THROTTLE(1.0, "No valid track from /mpc/path_input yet, keep waiting...");
+    return TickEnd::kSleep;
+  }
+  record->writeLine(rec.state.x, rec.state.y);
+  diagnostics->observe(!rec.non_finite, rec.solver_code, rec.goal_distance);
+  if (publishTick(rec, pub))
+    return TickEnd::kSleep;
+  ros::WallDuration(tick->config().delivery_pause).sleep();
+  return TickEnd::kStop;
+}
+
 void runLoop(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* record,
              BenchDiagnostics::ControllerStatus* diagnostics)
 {
-  ros::Rate rate(tick->config().loop_rate);
-  while (ros::ok())
-  {
-    ros::spinOnce();
-    if (!tick->poseComplete())
-      continue;
-    const VehicleWork::BenchRecord rec = tick->step(ros::Time::now().toSec());
-    if (!rec.has_track)
-    {
-      ROS_WARN_THROTTLE(1.0, "No valid track from /mpc/path_input yet, keep waiting...");
-      rate.sleep();
-      continue;
-    }
-    record->writeLine(rec.state.x, rec.state.y);
-    diagnostics->observe(!rec.non_finite, rec.solver_code, rec.goal_distance);
-    if (!publishTick(rec, pub))
-    {
-      ros::WallDuration(tick->config().delivery_pause).sleep();
-      break;
-    }
-    rate.sleep();
-  }
+  node_support::runAtRate(tick->config().loop_rate, [&] { return runTick(tick, pub, record, diagnostics); });
 }
 
 // Every private parameter but the files (bench_params.h); false after an
@@ -168,9 +169,8 @@ bool readParameters(VehicleWork::BenchConfig* config)
   return true;
 }
 
-int runNode(int argc, char** argv)
+int runNode()
 {
-  ros::init(argc, argv, "controller_nmpc");
   ros::NodeHandle nh;  // first: the node ends when its last handle goes
   ROS_INFO("Starting controller_nmpc node ...");
   VehicleWork::BenchConfig config;
@@ -212,15 +212,5 @@ int runNode(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-  // ROS reports bad names and remappings by exceptions, the controller's
-  // dependencies bad input likewise; they end the node with a message.
-  try
-  {
-    return runNode(argc, argv);
-  }
-  catch (const std::exception& e)
-  {
-    std::fprintf(stderr, "controller_nmpc: %s\n", e.what());
-    return 1;
-  }
+  return node_support::runNode(argc, argv, "controller_nmpc", runNode);
 }

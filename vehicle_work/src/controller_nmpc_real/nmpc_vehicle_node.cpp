@@ -4,8 +4,6 @@
 // vehicle model, so it also runs without any pose source. The tick itself is
 // VehicleWork::VehicleTick; this file converts messages, publishes and keeps
 // time.
-#include <cstdio>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,7 +19,9 @@
 #include <tf2_ros/transform_broadcaster.h>
 #include <tracking_msgs/TickRecord.h>
 
+#include <node_support/node_main.h>
 #include <node_support/params.h>
+#include <node_support/rate_loop.h>
 
 #include <node_common/pose_topics.h>
 
@@ -212,22 +212,22 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path)
   return planner;
 }
 
+// One turn of the loop: the callbacks, the tick, its messages.
+node_support::TickEnd runTick(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions* add)
+{
+  const double t_tick = VehicleWork::processorMicros();
+  ros::spinOnce();
+  if (publishTick(*tick, tick->step(ros::Time::now().toSec()), t_tick, pub, msgs, add))
+    return node_support::TickEnd::kSleep;
+  // The stop command was only queued; let it leave before the process ends.
+  ros::WallDuration(0.2).sleep();
+  return node_support::TickEnd::kStop;
+}
+
 void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions* add)
 {
   VehicleWork::TuningServer tuning(tick);
-  ros::Rate rate(tick->config().loop_rate);
-  while (ros::ok())
-  {
-    const double t_tick = VehicleWork::processorMicros();
-    ros::spinOnce();
-    if (!publishTick(*tick, tick->step(ros::Time::now().toSec()), t_tick, pub, msgs, add))
-    {
-      // The stop command was only queued; let it leave before the process ends.
-      ros::WallDuration(0.2).sleep();
-      break;
-    }
-    rate.sleep();
-  }
+  node_support::runAtRate(tick->config().loop_rate, [&] { return runTick(tick, pub, msgs, add); });
 }
 
 // Every private parameter: the tick's with the safety stops
@@ -247,9 +247,8 @@ bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* con
   return true;
 }
 
-int runNode(int argc, char** argv)
+int runNode()
 {
-  ros::init(argc, argv, "controller_nmpc");
   ros::NodeHandle nh("");
   VehicleWork::VehicleConfig config;
   Additions add;
@@ -288,15 +287,5 @@ int runNode(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-  // ROS reports bad names and remappings by exceptions, the controller's
-  // dependencies bad input likewise; they end the node with a message.
-  try
-  {
-    return runNode(argc, argv);
-  }
-  catch (const std::exception& e)
-  {
-    std::fprintf(stderr, "controller_nmpc: %s\n", e.what());
-    return 1;
-  }
+  return node_support::runNode(argc, argv, "controller_nmpc", runNode);
 }

@@ -7,6 +7,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 namespace
 {
 const double kFlatStep = 1e-5;
@@ -35,4 +37,5 @@ double speedLimitForCurvature(double curvature)
 {
   return std::min(std::sqrt(kLateralAcceleration / std::abs(curvature)), kSpeedCap);
 }
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

@@ -6,6 +6,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 namespace
 {
 const double kScanStep = 0.01;
@@ -162,4 +164,5 @@ NearestPoint NearestScanGrid::nearest(const natural_spline::NaturalCubicSpline& 
   const double best_t = best_k < s_.size() ? s_[best_k] : 0.0;
   return finishNearestPoint(spline_x, spline_y, waypoints, x, y, best_t, best_d);
 }
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

@@ -14,6 +14,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 namespace
 {
 const double kWeightDivisor = 2.0;
@@ -186,4 +188,5 @@ double tableEntryAt(const std::vector<double>& table, double t)
     return table.back();
   return table[static_cast<std::size_t>(index)];
 }
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

@@ -7,6 +7,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 namespace
 {
 const std::size_t kSelectionTarget = 200;  // thin above it, and aim at it
@@ -59,4 +61,5 @@ std::vector<bool> selectTrackPoints(const std::vector<geometry_msgs::Point>& poi
   }
   return keep;
 }
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

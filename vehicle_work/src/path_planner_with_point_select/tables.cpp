@@ -10,6 +10,8 @@
 
 namespace PathPlanner
 {
+inline namespace vehicle_work_build
+{
 // For each table step s (0.01, 0.02, ... below spline_max_t_): one line
 // "x(s),y(s)" in xy.txt and the three-point curvature from the spline points
 // at s - 0.01, s, s + 0.01 in curvature_; then the last entry once more
@@ -59,4 +61,5 @@ std::string unwrittenFilesWarning(const Planner& planner)
   return "Cannot create " + names + " in " + folder +
          ": the curvature and spline-point lines are not written (the tables are built all the same).";
 }
+}  // namespace vehicle_work_build
 }  // namespace PathPlanner

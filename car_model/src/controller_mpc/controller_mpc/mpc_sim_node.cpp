@@ -12,12 +12,12 @@
 // order. The tick
 // itself is SimControl::SimTick; this file converts messages, publishes and
 // keeps time.
-#include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 
+#include <node_support/node_main.h>
 #include <node_support/params.h>
+#include <node_support/rate_loop.h>
 #include <ros/package.h>
 #include <ros/ros.h>
 
@@ -137,14 +137,38 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& track_filenam
   return planner;
 }
 
-int runNode(int argc, char** argv)
+struct Publishers
 {
-  ros::init(argc, argv, "controller_mpc");
+  ros::Publisher cmd_vel, trajectory, prediction;
+};
+
+// One turn of the loop: the callbacks, the step and its messages. Each tick
+// drives on the state that arrived before it: the first on what came with
+// the reset, the later ones on what came during the wait.
+node_support::TickEnd runTick(SimTick* tick, const Publishers& pub, bool* first_tick)
+{
+  if (!*first_tick)
+    ros::spinOnce();
+  *first_tick = false;
+  const SimControl::SimRecord rec = tick->step(ros::Time::now().toSec());
+  if (!rec.answered)
+    ROS_WARN_THROTTLE(1.0,
+                      "MPC answer is not finite (steer %g, accel %g, solver code %d); "
+                      "sending the previous command again (steer %g, accel %g).",
+                      rec.answer.steer, rec.answer.accel, rec.answer.error_code, rec.steer_command, rec.accel_command);
+  SimControl::publishTick(pub.cmd_vel, pub.trajectory, pub.prediction, rec.steer_command, rec.accel_command,
+                          tick->track(), tick->prediction());
+  return node_support::TickEnd::kSleep;
+}
+
+int runNode()
+{
   ros::NodeHandle nh;
 
-  ros::Publisher cmd_vel_pub = nh.advertise<geometry_msgs::Twist>("cmd_vel", kQueueSize);
-  ros::Publisher trajectory_pub = nh.advertise<geometry_msgs::PoseArray>("planned_trajectory", kQueueSize);
-  ros::Publisher prediction_pub = nh.advertise<geometry_msgs::PoseArray>("predicted_trajectory", kQueueSize);
+  Publishers publishers;
+  publishers.cmd_vel = nh.advertise<geometry_msgs::Twist>("cmd_vel", kQueueSize);
+  publishers.trajectory = nh.advertise<geometry_msgs::PoseArray>("planned_trajectory", kQueueSize);
+  publishers.prediction = nh.advertise<geometry_msgs::PoseArray>("predicted_trajectory", kQueueSize);
   Inputs inputs(nh);
 
   SimControl::SimConfig config;
@@ -160,39 +184,13 @@ int runNode(int argc, char** argv)
     return 1;
 
   ROS_INFO("MPC controller online.");
-  ros::Rate rate(config.loop_rate);
-  while (ros::ok())
-  {
-    const SimControl::SimRecord rec = tick.step(ros::Time::now().toSec());
-    if (!rec.answered)
-      ROS_WARN_THROTTLE(1.0,
-                        "MPC answer is not finite (steer %g, accel %g, solver code %d); "
-                        "sending the previous command again (steer %g, accel %g).",
-                        rec.answer.steer, rec.answer.accel, rec.answer.error_code, rec.steer_command,
-                        rec.accel_command);
-    SimControl::publishTick(cmd_vel_pub, trajectory_pub, prediction_pub, rec.steer_command, rec.accel_command,
-                            tick.track(), tick.prediction());
-    // A tick longer than the period slows the loop below its rate; said, not hidden.
-    if (!rate.sleep())
-      ROS_WARN_THROTTLE(5.0, "Control tick took %.1f ms, longer than its %.0f ms period; the loop runs below %.0f Hz.",
-                        rate.cycleTime().toSec() * 1e3, 1e3 / config.loop_rate, config.loop_rate);
-    ros::spinOnce();
-  }
+  bool first_tick = true;
+  node_support::runAtRate(config.loop_rate, [&] { return runTick(&tick, publishers, &first_tick); });
   return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  // ROS reports bad names and remappings by exceptions; they end the node
-  // with a message instead of an abort.
-  try
-  {
-    return runNode(argc, argv);
-  }
-  catch (const std::exception& e)
-  {
-    std::fprintf(stderr, "controller_mpc: %s\n", e.what());
-    return 1;
-  }
+  return node_support::runNode(argc, argv, "controller_mpc", runNode);
 }

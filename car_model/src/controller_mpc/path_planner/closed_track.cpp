@@ -4,6 +4,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 namespace
 {
 const double kClosingDistance = 1e-6;  // m
@@ -124,4 +126,5 @@ bool buildClosedSplines(const std::vector<geometry_msgs::Point>& waypoints,
   *spline_max_t = t.back();
   return true;
 }
+}  // namespace car_model_build
 }  // namespace PathPlanner

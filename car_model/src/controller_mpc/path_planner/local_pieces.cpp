@@ -2,6 +2,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 std::vector<LocalCubic> localPieces(const natural_spline::NaturalCubicSpline& spline,
                                     const std::vector<double>& knot_values)
 {
@@ -23,4 +25,5 @@ std::vector<LocalCubic> localPieces(const natural_spline::NaturalCubicSpline& sp
   }
   return local;
 }
+}  // namespace car_model_build
 }  // namespace PathPlanner

@@ -12,6 +12,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 namespace
 {
 const double kSignChangeThreshold = 1e-12;
@@ -136,4 +138,5 @@ double Planner::nearestPointOnSpline(double x, double y, double eps) const
   offerNearbySegments(x, y, eps, &candidates, &best);
   return best.t;
 }
+}  // namespace car_model_build
 }  // namespace PathPlanner

@@ -6,6 +6,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 namespace
 {
 // Bound on the rounding of Horner's scheme for p(s), 0 <= s <= 1: a few
@@ -100,4 +102,5 @@ double PieceBoxes::squaredDistance(std::size_t level, std::size_t index, double 
   const double gy = axisGap(y, box.min_y, box.max_y);
   return gx * gx + gy * gy;
 }
+}  // namespace car_model_build
 }  // namespace PathPlanner

@@ -11,6 +11,8 @@
 
 namespace PathPlanner
 {
+inline namespace car_model_build
+{
 Planner::Planner() : spline_max_t_(0.0), closed_track_(false), query_method_(QueryMethod::Fast) {}
 
 bool Planner::loadPath(std::string filename, double scale)
@@ -116,4 +118,5 @@ void Planner::runTests() const
   subject.point_with_distance = [this](double t, double d, double eps) { return pointWithFixedDistance(t, d, eps); };
   runSelfChecksOrExit(subject);
 }
+}  // namespace car_model_build
 }  // namespace PathPlanner
