@@ -107,7 +107,6 @@ bool KktSystem::analyse(const CscMatrix& P, const CscMatrix& A)
   if (!factor_.analyse(size_, Kp_, Ki_))
     return false;
   perm32_.assign(perm_.begin(), perm_.end());
-  work_.assign(size_, 0.0);
   ++symbolic_analyses_;
   return true;
 }
@@ -149,7 +148,7 @@ bool KktSystem::factorise()
 
 void KktSystem::solve(const c_float* rhs, c_float* solution)
 {
-  factor_.solve(perm32_.data(), rhs, work_.data(), solution);
+  factor_.solve(perm32_.data(), rhs, solution);
 }
 
 }  // namespace admm_qp

@@ -71,7 +71,6 @@ private:
   std::vector<Index> perm_, perm_inv_;
   std::vector<int> perm32_;
   LdlFactor factor_;
-  std::vector<double> work_;
   long symbolic_analyses_ = 0;
   long numeric_factorisations_ = 0;
   bool non_convex_ = false;

@@ -87,6 +87,8 @@ bool LdlFactor::analyse(Index size, const std::vector<Index>& Kp, const std::vec
   }
   D_.assign(size, 0.0);
   Y_.assign(size, 0.0);
+  X_.assign(size, 0.0);
+  Z_.assign(size, 0.0);
   return true;
 }
 
@@ -132,32 +134,56 @@ bool LdlFactor::factorise(const double* Kx)
 }
 
 // L y = b by rows (each X[k] takes its subtractions in ascending column
-// order, as the column-wise form gives them), then D, then L' x = y by
-// columns; the ordering is applied in the first and the last loop.
-void LdlFactor::solve(const int* perm, const double* rhs, double* X, double* solution) const
+// order, as the column-wise form gives them), D, then L' x = y by columns;
+// the ordering is applied in the first and the last loop.
+//
+// The value just computed is also kept in a register: a row's last entry
+// and a column's first one are often the neighbour computed in the step
+// before, and reading it back through memory would put a store-to-load
+// forwarding delay on the chain of dependent subtractions. The value and
+// the order of the operations are the same either way.
+void LdlFactor::solve(const int* perm, const double* rhs, double* solution)
 {
   const int* Lrow_p = Lrow_p_.data();
   const int* Lrow_j = Lrow_j_.data();
   const double* Lrow_x = Lrow_x_.data();
+  double* X = X_.data();
+  double* Z = Z_.data();
+  double previous = 0.0;
   for (int k = 0; k < size_; ++k)
   {
     double xk = rhs[perm[k]];
-    for (int p = Lrow_p[k]; p < Lrow_p[k + 1]; ++p)
+    const int first = Lrow_p[k];
+    int last = Lrow_p[k + 1];
+    const bool ends_at_previous = last > first && Lrow_j[last - 1] == k - 1;
+    last -= ends_at_previous;
+    for (int p = first; p < last; ++p)
       xk -= Lrow_x[p] * X[Lrow_j[p]];
+    if (ends_at_previous)
+      xk -= Lrow_x[last] * previous;
     X[k] = xk;
+    Z[k] = xk / D_[k];
+    previous = xk;
   }
-  for (int k = 0; k < size_; ++k)
-    X[k] /= D_[k];
   const int* Lp = Lp_.data();
   const int* Li = Li_.data();
   const double* Lx = Lx_.data();
+  double next = 0.0;
   for (int j = size_ - 1; j >= 0; --j)
   {
-    double xj = X[j];
-    for (int p = Lp[j]; p < Lp[j + 1]; ++p)
-      xj -= Lx[p] * X[Li[p]];
-    X[j] = xj;
+    double xj = Z[j];
+    int p = Lp[j];
+    const int last = Lp[j + 1];
+    if (p < last && Li[p] == j + 1)
+    {
+      xj -= Lx[p] * next;
+      ++p;
+    }
+    for (; p < last; ++p)
+      xj -= Lx[p] * Z[Li[p]];
+    Z[j] = xj;
     solution[perm[j]] = xj;
+    next = xj;
   }
 }
 

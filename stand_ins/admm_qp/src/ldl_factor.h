@@ -32,8 +32,8 @@ public:
   bool factorise(const double* Kx);
 
   // Solves L D L' x = b for the ordering perm: b = rhs[perm[k]], the answer
-  // goes to solution[perm[k]], X is a buffer of the matrix's size.
-  void solve(const int* perm, const double* rhs, double* X, double* solution) const;
+  // goes to solution[perm[k]].
+  void solve(const int* perm, const double* rhs, double* solution);
 
   const std::vector<double>& D() const { return D_; }
 
@@ -50,6 +50,8 @@ private:
   std::vector<int> Lrow_p_, Lrow_j_;
   std::vector<double> Lrow_x_;
   std::vector<double> D_, Y_;
+  // The solves' buffers: L^-1 b, and D^-1 L^-1 b, then x.
+  std::vector<double> X_, Z_;
 };
 
 }  // namespace admm_qp
