@@ -11,6 +11,8 @@ import time
 
 import yaml
 
+import stack_tools
+
 from stack_tools.evaluate import runner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,7 +42,10 @@ class Scratch:
 
 
 def environment(program, **extra):
-    env = dict(os.environ, CLOSED_LOOP_RUN=program)
+    """The environment of a sweep started by a test: this stack_tools on the
+    path (absolute: a sweep may start in another folder), the program to run."""
+    tools = os.path.dirname(os.path.dirname(os.path.abspath(stack_tools.__file__)))
+    env = dict(os.environ, CLOSED_LOOP_RUN=program, PYTHONPATH=tools)
     env.update({k: str(v) for k, v in extra.items()})
     return env
 

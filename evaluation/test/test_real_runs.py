@@ -3,6 +3,7 @@ sweep interrupted by SIGINT in the middle goes on where it stopped and
 ends with every run recorded once, and the same matrix on a Dask cluster
 of a scheduler and two workers on loopback gives the figures of the local
 run (the controller's wall-clock tick times aside)."""
+import json
 import os
 import signal
 import subprocess
@@ -24,6 +25,16 @@ TIMING = "tick_"  # the controller's wall-clock times per tick (tick_median_ms, 
 def figures_by_key(records):
     return {r["key"]: ({k: v for k, v in (r["figures"] or {}).items() if not k.startswith(TIMING)}, r["error"])
             for r in records}
+
+
+def report_without_timing(folder):
+    with open(os.path.join(folder, "report.json")) as handle:
+        report = json.load(handle)
+    for table in report["tables"]:
+        for row in table["rows"]:
+            for name in [k for k in row if k.startswith(TIMING)]:
+                del row[name]
+    return report
 
 
 class InterruptedSweep(unittest.TestCase):
@@ -102,10 +113,10 @@ class DaskLoopback(unittest.TestCase):
         self.assertEqual(RUNS, len(cluster))
         self.assertEqual(figures_by_key(local), figures_by_key(cluster))
         self.assertGreater(len({r["worker"] for r in cluster}), 0)
-        # The reports agree line by line (the table has no timing in it).
-        table = [line for line in local_out.splitlines() if line.startswith("|")]
-        self.assertEqual(table, [line for line in cluster_out.splitlines() if line.startswith("|")])
-        self.assertTrue(table)
+        # The reports agree but for the tick times.
+        local_report, cluster_report = (report_without_timing(scratch.path(side)) for side in ("local", "cluster"))
+        self.assertEqual(local_report, cluster_report)
+        self.assertEqual(RUNS, sum(row["ran"] for table in local_report["tables"] for row in table["rows"]))
 
 
 if __name__ == "__main__":

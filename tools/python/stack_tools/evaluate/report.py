@@ -52,8 +52,20 @@ class Row:
         values = [v for v in self.figure(name) if v is not None and math.isfinite(v)]
         return statistics.fmean(values) if values else None
 
+    def tick_ms(self):
+        """The controller's time per tick over the seeds: the median of their
+        medians and the largest of their 99th percentiles (wall-clock time,
+        so it differs from run to run), or None."""
+        medians = [v for v in self.figure("tick_median_ms") if v is not None]
+        p99s = [v for v in self.figure("tick_p99_ms") if v is not None]
+        if not medians or not p99s:
+            return None
+        return statistics.median(medians), max(p99s)
+
     def as_dict(self):
-        return {"car": self.car, self.axis: self.value, "seeds": self.seeds, "passed": self.passed, "ran": self.ran,
+        tick = self.tick_ms()
+        return {"car": self.car, self.axis: self.value,
+                "tick_median_ms": tick[0] if tick else None, "tick_p99_ms": tick[1] if tick else None, "seeds": self.seeds, "passed": self.passed, "ran": self.ran,
                 "missing": self.missing, "largest_distance_m": self.figure("largest_distance_m"),
                 "rms_distance_m": self.mean("rms_distance_m"), "time_to_goal_s": self.mean("time_to_goal_s"),
                 "time_vs_ideal": self.mean("time_vs_ideal"),

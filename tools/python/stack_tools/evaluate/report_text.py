@@ -17,7 +17,7 @@ def table_lines(table):
     axis = table.rows[0].axis
     has_ideal = any(r.mean("time_vs_ideal") is not None for r in table.rows)
     head = ["car", AXIS_TITLES[axis], "pass", "largest m per seed", "RMS m", "time s"] + (
-        ["vs ideal"] if has_ideal else [])
+        ["vs ideal"] if has_ideal else []) + ["tick ms median / p99"]
     lines = ["### %s on %s" % (table.profile, track_label(table.track)), "",
              "| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for r in table.rows:
@@ -27,6 +27,8 @@ def table_lines(table):
                  largest, _m(r.mean("rms_distance_m")), _m(r.mean("time_to_goal_s"), 2)]
         if has_ideal:
             cells.append(_percent(r.mean("time_vs_ideal")))
+        tick = r.tick_ms()
+        cells.append("—" if tick is None else "%.3f / %.3f" % tick)
         lines.append("| " + " | ".join(cells) + " |")
     return lines
 
