@@ -21,9 +21,8 @@ ADMM_QP_BOTH_BUILDS c_float larger(c_float a, c_float b)
 // kMaxScaling as kMaxScaling.
 ADMM_QP_BOTH_BUILDS c_float limited(c_float norm)
 {
-  if (norm < kMinScaling)
-    return 1.0;
-  return norm > kMaxScaling ? kMaxScaling : norm;
+  const c_float raised = norm < kMinScaling ? 1.0 : norm;  // selects, no branch: the loops vectorise
+  return raised > kMaxScaling ? kMaxScaling : raised;
 }
 
 // P <- diag(d) (cost P) diag(d) with the symmetric column norms of the
