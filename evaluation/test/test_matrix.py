@@ -57,6 +57,12 @@ class MatrixExpansion(unittest.TestCase):
         self.assertEqual({("speed", 0.6), ("speed", 1.0)}, {(s.axis, s.value) for s in m.scenarios
                                                             if s.profile == "builtin"})
 
+    def test_a_track_with_laps_and_time_of_its_own(self):
+        m = matrix.from_data(base(seconds=30, tracks=[TRACK, {"file": "tracks/lap_1m_bends_closed.txt", "laps": 2,
+                                                              "seconds": 90}]), "m")
+        self.assertEqual({(TRACK, None, 30.0), ("tracks/lap_1m_bends_closed.txt", 2, 90.0)},
+                         {(s.track, s.laps, s.seconds) for s in m.scenarios})
+
     def test_only_one_profile_or_the_setups_profile_by_name(self):
         m = matrix.from_data(base(), "m", only_profile="tracking")
         self.assertEqual({"tracking"}, {s.profile for s in m.scenarios})
@@ -81,6 +87,9 @@ class MatrixRefusals(unittest.TestCase):
             (base(speds=[1.0]), "unknown key 'speds'"),
             (base(setup="car"), "setup 'car' is none of"),
             (base(tracks=None), "tracks is missing"),
+            (base(tracks=[{"file": TRACK, "lap": 2}]), "unknown key 'lap'"),
+            (base(tracks=[{"file": TRACK, "laps": 0}]), "laps is 0"),
+            (base(tracks=[{"laps": 2}]), "not a track file"),
             (base(tracks=["no/such/track.txt"]), "no file no/such/track.txt"),
             (base(profiles=None), "no profiles"),
             (base(profiles=["nosuch"]), "profile 'nosuch': no file"),

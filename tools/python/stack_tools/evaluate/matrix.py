@@ -4,7 +4,7 @@ and expanded to the runs it stands for.
 
     name: quick                      # optional; the file's name without .yaml
     setup: vehicle                   # vehicle | bench | sim
-    tracks: [vehicle_work/tracks/test_c.txt]
+    tracks: [vehicle_work/tracks/test_c.txt]  # or {file: ..., laps: N, seconds: S} for one of its own
     profiles:                        # a list of names, or name: file / name: {file, set, speeds, grip_fractions}
       builtin: builtin               # the built-in constants (no profile file)
       tracking: vehicle_work/config/nmpc_vehicle_node/tracking.yaml
@@ -44,6 +44,7 @@ AXIS_KEYS = {"speeds": "speed", "grip_fractions": "grip_fraction"}
 MATRIX_KEYS = {"name", "setup", "tracks", "profiles", "speeds", "grip_fractions", "seeds", "cars", "set", "faults",
                "seconds", "laps", "pose_noise", "pass", "description"}
 PROFILE_KEYS = {"file", "set", "speeds", "grip_fractions"}
+TRACK_KEYS = {"file", "laps", "seconds"}
 
 
 class MatrixError(ValueError):
@@ -99,7 +100,7 @@ def from_data(data, default_name, where="matrix", only_profile=None, add_missing
     setup = data.get("setup", "vehicle")
     if setup not in SETUPS:
         raise MatrixError("%s: setup %r is none of %s" % (where, setup, ", ".join(SETUPS)))
-    tracks = [_existing_file(t, "%s: track" % where) for t in _list(data, "tracks", where, str, required=True)]
+    tracks = _tracks(data, where)
     given = data.get("profiles")
     profiles = {} if given is None and add_missing else _profiles(given, setup, where)
     if only_profile is not None:
@@ -132,7 +133,9 @@ def from_data(data, default_name, where="matrix", only_profile=None, add_missing
             raise MatrixError("%s: profile %r has neither speeds nor grip_fractions (nor has the matrix)" % (
                 where, profile))
         sets = tuple(sorted(dict(common_sets, **profile_sets).items()))
-        for track in tracks:
+        for track, track_options in tracks:
+            track_seconds = track_options.get("seconds", seconds)
+            track_laps = track_options.get("laps", laps)
             for car in cars:
                 for value in axis[1]:
                     for seed in seeds:
@@ -140,12 +143,38 @@ def from_data(data, default_name, where="matrix", only_profile=None, add_missing
                             setup=setup, track=track, track_sha=sha(track), profile=profile,
                             profile_file=profile_file, profile_sha=sha(profile_file) if profile_file else None,
                             sets=sets, axis=axis[0], value=value, seed=seed, car=car, faults=faults,
-                            seconds=seconds, laps=laps, pose_noise=pose_noise))
+                            seconds=track_seconds, laps=track_laps, pose_noise=pose_noise))
     keys = [s.key for s in scenarios]
     if len(set(keys)) != len(keys):
         raise MatrixError("%s: the same run is listed twice (a track, seed, speed or car given twice)" % where)
     described = {p: (f, s) for p, (f, s, _) in profiles.items()}
     return Matrix(name, where, scenarios, criteria_, described)
+
+
+def _tracks(data, where):
+    """(stored path, {seconds, laps}) of each track: a path, or a mapping
+    {file, laps, seconds} for a track that needs its own (laps on a closed
+    track only, say)."""
+    value = data.get("tracks")
+    if not isinstance(value, list) or not value:
+        raise MatrixError("%s: tracks is missing (a list of track files)" % where)
+    tracks = []
+    for entry in value:
+        options = {}
+        if isinstance(entry, dict):
+            here = "%s: track %s" % (where, entry.get("file"))
+            unknown = sorted(set(entry) - TRACK_KEYS)
+            if unknown:
+                raise MatrixError("%s: unknown key %s (known: %s)" % (here, ", ".join(map(repr, unknown)),
+                                                                    ", ".join(sorted(TRACK_KEYS))))
+            for key, kind in (("seconds", float), ("laps", int)):
+                if entry.get(key) is not None:
+                    options[key] = _positive(entry, key, here, kind)
+            entry = entry.get("file")
+        if not isinstance(entry, str) or not entry:
+            raise MatrixError("%s: tracks holds %r, not a track file" % (where, entry))
+        tracks.append((_existing_file(entry, "%s: track" % where), options))
+    return tracks
 
 
 def _profiles(value, setup, where):
