@@ -30,7 +30,7 @@ import os
 import yaml
 
 from stack_tools.evaluate import criteria
-from stack_tools.evaluate.scenario import AXES, BUILTIN, SETUPS, Scenario, file_sha, number_text
+from stack_tools.evaluate.scenario import BUILTIN, SETUPS, Scenario, file_sha, number_text
 
 REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", ".."))
 

@@ -13,7 +13,6 @@ import math
 from typing import Optional, Tuple
 
 SETUPS = ("vehicle", "bench", "sim")
-AXES = ("speed", "grip_fraction")
 BUILTIN = "builtin"
 DEFAULT_CAR = "default"  # the profile name that means: no profile file, the built-in constants
 
