@@ -7,9 +7,10 @@ import glob
 import os
 import pwd
 import shutil
-import socket
 import subprocess
 import tempfile
+
+from dask_fixture import free_port
 
 
 def binaries():
@@ -17,12 +18,6 @@ def binaries():
     if not found:
         raise FileNotFoundError("PostgreSQL's initdb not found (Debian's postgresql package; ./run setup)")
     return os.path.dirname(found[-1])
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Server:

@@ -6,11 +6,11 @@ run (the controller's wall-clock tick times aside)."""
 import json
 import os
 import signal
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # the fixtures beside this file (nose runs with -P)
+from dask_fixture import loopback_cluster
 from sweep_fixture import Scratch, environment, logging_wrapper, real_program, start_sweep, sweep, wait_for_lines
 
 # Two profiles, two speeds and three seeds of a short track: a few seconds of
@@ -70,37 +70,10 @@ class InterruptedSweep(unittest.TestCase):
 
 
 class DaskLoopback(unittest.TestCase):
-    def start(self, args, env):
-        process = subprocess.Popen([sys.executable, "-m"] + args, env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-
-        def stop():
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(timeout=20)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait()
-
-        self.addCleanup(stop)
-        return process
-
     def test_a_loopback_cluster_gives_the_local_figures(self):
-        import distributed
-        from postgres_fixture import free_port
         scratch = Scratch(self, "dask_")
         env = environment(real_program())
-        address = "tcp://127.0.0.1:%d" % free_port()
-        self.start(["distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", address.rsplit(":", 1)[1],
-                    "--no-dashboard"], env)
-        for i in (1, 2):
-            self.start(["distributed.cli.dask_worker", address, "--host", "127.0.0.1", "--nthreads", "2",
-                        "--nworkers", "1", "--no-dashboard", "--local-directory", scratch.path("worker%d" % i),
-                        "--name", "worker%d" % i], env)
-        client = distributed.Client(address, timeout=60)
-        client.wait_for_workers(2, timeout=60)
-        client.close()
+        address = loopback_cluster(self, scratch.dir, env)
         path = scratch.matrix(MATRIX)
         status, cluster_out, err = sweep([path, "--out", scratch.path("cluster"), "--scheduler", address,
                                           "--no-plots"], env)

@@ -16,6 +16,7 @@ from stack_tools.tune import space, study as studies
 from stack_tools.tune.score import Summary
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # the fixtures beside this file (nose runs with -P)
+from dask_fixture import loopback_cluster
 from postgres_fixture import Server
 from sweep_fixture import FAKE_PROGRAM, TRACK, Scratch, environment, logging_wrapper, start_sweep, sweep, \
     wait_for_lines
@@ -141,7 +142,7 @@ class TuneRuns(unittest.TestCase):
     def args(self, trials, out=None, jobs=2, *extra):
         return [self.scratch.matrix(tiny()), "--profile", "tracking", "--params", "w_lateral_error=100:100000",
                 "--trials", str(trials), "--start", "w_lateral_error=50", "--start", "w_steer_change=0",
-                "--out", out or self.scratch.out, "--jobs", str(jobs)] + list(extra)
+                "--out", out or self.scratch.out] + (["--jobs", str(jobs)] if jobs else []) + list(extra)
 
     def calls_made(self):
         with open(self.calls) as handle:
@@ -189,20 +190,27 @@ class TuneRuns(unittest.TestCase):
         self.assertEqual(2, status)
         self.assertIn("the starting profile's runs are refused", err)
 
-    def test_two_tuners_on_one_postgresql_study(self):
+    def test_two_tuners_on_one_postgresql_study_one_on_a_dask_cluster(self):
         server = Server(self)
         env = environment(self.program)
-        tuners = [start_sweep(self.args(6, self.scratch.path("out%d" % i), 1, "--storage", server.url()), env,
-                              module=TUNE) for i in (1, 2)]
+        address = loopback_cluster(self, self.scratch.dir, env, workers=1)
+        on_cluster = self.args(6, self.scratch.path("out1"), None, "--storage", server.url(), "--scheduler", address)
+        local = self.args(6, self.scratch.path("out2"), 1, "--storage", server.url())
+        tuners = [start_sweep(args, env, module=TUNE) for args in (on_cluster, local)]
+        out_of = []
         for t in tuners:
             out, err = t.communicate(timeout=200)
             self.assertEqual(0, t.returncode, err + out)
+            out_of.append(out)
         s = optuna.load_study(study_name="tiny-tracking", storage=server.url())
         finished = [t for t in s.trials if t.state in (optuna.trial.TrialState.COMPLETE,
                                                        optuna.trial.TrialState.PRUNED)]
         self.assertGreaterEqual(len(finished), 6)
         self.assertLessEqual(len(finished), 7)  # the other tuner may finish the trial it had begun
         self.assertEqual(2, len({t.user_attrs["tuner"] for t in s.trials}))
+        cluster_runs = self.scratch.records(os.path.join(self.scratch.path("out1"), "runs.jsonl"))
+        self.assertTrue(cluster_runs)
+        self.assertIn("Dask cluster", out_of[0])
 
 
 if __name__ == "__main__":
