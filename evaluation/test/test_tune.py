@@ -34,12 +34,15 @@ def tiny(**changes):
 class SearchSpace(unittest.TestCase):
     def test_ranges_of_the_node_and_narrower_ones(self):
         ranges, source = space.tunable_ranges("vehicle")
-        kind, lo, hi, _ = ranges["w_lateral_error"]
+        kind, lo, hi, _, _ = ranges["w_lateral_error"]
         self.assertEqual(("double", 0.0, 1e9), (kind, lo, hi), source)
         dims = space.parse_params("w_lateral_error,w_steer_change=10:1000:log,dt", ranges, source)
-        self.assertEqual([("w_lateral_error", 1.0, 1e9, True), ("w_steer_change", 10.0, 1000.0, True),
-                          ("dt", 0.01, 1.0, True)], [(d.name, d.low, d.high, d.log) for d in dims])
-        for text, message in (("w_lateral_error=-1:10", "outside the range"), ("nosuch", "not a tunable parameter"),
+        self.assertEqual([("w_lateral_error", 1.0, 1e9, True), ("w_steer_change", 10.0, 1000.0, True)],
+                         [(d.name, d.low, d.high, d.log) for d in dims[:2]])
+        dt = dims[2]
+        self.assertTrue(0 < dt.low <= 0.01 and dt.high == 1.0 and dt.log, dt.describe())  # a step is never 0
+        for text, message in (("w_lateral_error=-1:10", "outside the range"), ("dt=0:0.5", "outside the range"),
+                              ("nosuch", "not a tunable parameter"),
                               ("w_steer=5:1", "LO < HI"), ("w_steer=0:5:log", "a log range starts above 0"),
                               ("w_steer=1:2:lin", "LO:HI or LO:HI:log"), ("w_steer,w_steer", "twice"), ("", "no")):
             with self.subTest(text=text):

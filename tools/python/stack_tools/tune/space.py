@@ -27,6 +27,7 @@ CFG_FILES = {"vehicle": "vehicle_work/cfg/VehicleTuning.cfg"}
 SCHEMA_READER = "node_support/scripts/param_schema.py"
 LOG_SPAN = 100.0  # hi / lo from which a positive range is searched log-uniform
 ZERO_FLOOR = 1e-9  # the low end of a log search over [0, hi], as a share of hi
+OPEN_FLOOR = 1e-3  # the low end of a log search over (0, hi], as a share of hi
 
 
 class SpaceError(ValueError):
@@ -53,7 +54,9 @@ def schema_path(setup):
 
 
 def tunable_ranges(setup):
-    """name -> (type, lo, hi, default) of the node's tunable parameters, and where they came from."""
+    """name -> (type, lo, hi, default, lo_open) of the node's tunable
+    parameters (lo_open: the range is (0, hi], 0 itself refused), and where
+    they came from."""
     path = schema_path(setup)
     reader = os.path.join(REPOSITORY, SCHEMA_READER)
     if os.path.exists(path) and os.path.exists(reader):
@@ -61,7 +64,7 @@ def tunable_ranges(setup):
         module = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(module)
         schema = module.Schema(path)
-        return {p.name: (p.type, p.range.lo, p.range.hi, p.default) for p in schema.params
+        return {p.name: (p.type, p.range.lo, p.range.hi, p.default, bool(p.range.lo_open)) for p in schema.params
                 if p.tunable and p.type in ("double", "int")}, os.path.relpath(path, REPOSITORY)
     if setup in CFG_FILES:
         cfg = os.path.join(REPOSITORY, CFG_FILES[setup])
@@ -79,7 +82,7 @@ def cfg_ranges(path):
         def add(self, name, type_, level, description, default=None, min=None, max=None, *rest):
             kind = {"double_t": "double", "int_t": "int"}.get(type_)
             if kind is not None:
-                found[name] = (kind, float(min), float(max), default)
+                found[name] = (kind, float(min), float(max), default, False)
 
         def add_group(self, *args, **kwargs):
             return Group()
@@ -114,11 +117,11 @@ def parse_params(text, ranges, source):
         if name not in ranges:
             raise SpaceError("%s is not a tunable parameter of %s (tunable: %s)" % (name, source, ", ".join(
                 sorted(ranges))))
-        kind, lo, hi, _ = ranges[name]
+        kind, lo, hi, _, lo_open = ranges[name]
         if given:
-            dims.append(_narrowed(name, kind, lo, hi, given, source))
+            dims.append(_narrowed(name, kind, lo, hi, lo_open, given, source))
         else:
-            dims.append(_default_dimension(name, kind, lo, hi))
+            dims.append(_default_dimension(name, kind, lo, hi, lo_open))
     if not dims:
         raise SpaceError("--params names no parameter")
     names = [d.name for d in dims]
@@ -127,9 +130,11 @@ def parse_params(text, ranges, source):
     return dims
 
 
-def _default_dimension(name, kind, lo, hi):
+def _default_dimension(name, kind, lo, hi, lo_open):
     if not (math.isfinite(lo) and math.isfinite(hi)):
         raise SpaceError("%s has the open range [%g, %g]: give the range to search (%s=LO:HI)" % (name, lo, hi, name))
+    if lo_open and lo == 0:
+        return Dimension(name, kind, hi * OPEN_FLOOR, hi, True)
     if lo > 0 and hi / lo >= LOG_SPAN:
         return Dimension(name, kind, lo, hi, True)
     if lo == 0 and hi > 1000 and kind == "double":
@@ -137,7 +142,7 @@ def _default_dimension(name, kind, lo, hi):
     return Dimension(name, kind, lo, hi, False)
 
 
-def _narrowed(name, kind, lo, hi, given, source):
+def _narrowed(name, kind, lo, hi, lo_open, given, source):
     parts = given.split(":")
     log = len(parts) == 3 and parts[2] == "log"
     if len(parts) not in (2, 3) or (len(parts) == 3 and not log):
@@ -148,8 +153,9 @@ def _narrowed(name, kind, lo, hi, given, source):
         raise SpaceError("%s=%s: LO and HI are numbers" % (name, given))
     if not (math.isfinite(low) and math.isfinite(high) and low < high):
         raise SpaceError("%s=%s: LO < HI, both finite" % (name, given))
-    if low < lo or high > hi:
-        raise SpaceError("%s=%s lies outside the range [%g, %g] of %s" % (name, given, lo, hi, source))
+    if low < lo or high > hi or (lo_open and low <= lo):
+        raise SpaceError("%s=%s lies outside the range %s%g, %g] of %s" % (name, given, "(" if lo_open else "[", lo,
+                                                                       hi, source))
     if log and low <= 0:
         raise SpaceError("%s=%s: a log range starts above 0" % (name, given))
     if kind == "int" and not (low.is_integer() and high.is_integer()):
