@@ -1,6 +1,6 @@
 // The tracking profiles (vehicle_work/config/*/tracking.yaml, read as the
 // nodes read their private parameters) in closed loop at simulated time,
-// with the built-in model noise and 0.01 m / 0.01 rad of pose noise; figures
+// with the profiles' model noise and 0.01 m / 0.01 rad of pose noise; figures
 // from the car's true state.
 #include <closed_loop/vehicle_setups.h>
 

@@ -87,9 +87,9 @@ auto solveIfFinite(Problem* qp, int* error_code) -> decltype(qp->solve(error_cod
 // started from (NaN when it solved nothing). Stops after the first pass whose
 // move is strictly below `threshold` (a not-a-number move never is), or after
 // `iterations` passes. Prints "%d iterations\n" with the number of passes
-// made and returns it.
+// made (unless print_count is false) and returns it.
 template <typename Pass>
-int runPasses(int iterations, double threshold, Pass&& pass)
+int runPasses(int iterations, double threshold, Pass&& pass, bool print_count = true)
 {
   int num_iterations = 0;
   while (num_iterations < iterations)
@@ -101,13 +101,15 @@ int runPasses(int iterations, double threshold, Pass&& pass)
       break;
     }
   }
-  std::printf("%d iterations\n", num_iterations);
+  if (print_count)
+    std::printf("%d iterations\n", num_iterations);
   return num_iterations;
 }
 
-// Prints the pass count of a call that made no pass.
-inline void reportNoPass()
+// Prints the pass count of a call that made no pass (unless print_count is false).
+inline void reportNoPass(bool print_count = true)
 {
-  std::printf("%d iterations\n", 0);
+  if (print_count)
+    std::printf("%d iterations\n", 0);
 }
 }  // namespace ControllerCommon

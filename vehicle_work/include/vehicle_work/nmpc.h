@@ -158,7 +158,12 @@ public:
   void update(const State& state, const std::vector<PathPlanner::PoseStamped>& track_input, int iterations,
               double threshold, const std::vector<double>& curvature, ControlOutput* out, std::vector<State>* pred_out);
 
+  // Whether update prints its pass count (on unless switched off: a node's
+  // console_lines).
+  void setPassCountPrinted(bool printed) { print_pass_count_ = printed; }
+
 private:
+  bool print_pass_count_ = true;
   // inputRefusal, and kErrorInputTooShort for an empty curvature list.
   int inputRefusalToIterate(const std::vector<PathPlanner::PoseStamped>& track_input,
                             const std::vector<double>& curvature) const;

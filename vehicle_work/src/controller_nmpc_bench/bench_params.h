@@ -35,6 +35,7 @@ void visitBenchParams(BenchConfig* c, Visit&& visit)
   visit("delivery_pause", &c->delivery_pause, DoubleRange::between(0.0, 60.0));
   visit("reference_from_track", &c->reference_from_track);
   visit("body_frame_estimate", &c->body_frame_estimate);
+  visit("console_lines", &c->console_lines);
   NMPC::visitControllerParams(&c->controller, &c->nmpc_options, &c->solver, visit);
 }
 }  // namespace VehicleWork

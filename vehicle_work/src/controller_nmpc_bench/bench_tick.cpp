@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <controller_nmpc_real/reference_at_speed.h>
+#include <node_common/command_clamp.h>
 #include <planner_core/angles.h>
 
 namespace VehicleWork
@@ -15,6 +16,7 @@ BenchTick::BenchTick(const BenchConfig& config, PathPlanner::Planner planner)
   const NMPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
   controller_.setOptions(config_.nmpc_options);
+  controller_.setPassCountPrinted(config_.console_lines);
   controller_.qp_.setSolverSettings(config_.solver);
 }
 
@@ -146,8 +148,15 @@ void BenchTick::guard(const NMPC::ControlOutput& output, BenchRecord* rec)
   rec->non_finite = choice.non_finite;
   rec->solver_code = output.error_code;
   rec->raw_steer = output.steer;
-  last_steer_ = choice.steer;
-  rec->steer_command = choice.steer;
-  rec->speed_command = reference_.empty() ? 0.0 : reference_.front().v;
+  // Within the steering limit the controller was given, never backwards
+  // (node_common/command_clamp.h).
+  const double limit = config_.controller.constraint.max_steer;
+  const double steer = NodeCommon::clampCommand(choice.steer, -limit, limit, &clamp_count_);
+  const double path_speed = reference_.empty() ? 0.0 : reference_.front().v;
+  const double speed = NodeCommon::clampCommand(path_speed, 0.0, HUGE_VAL, &clamp_count_);
+  last_steer_ = steer;
+  rec->steer_command = steer;
+  rec->speed_command = speed;
+  rec->clamp_count = clamp_count_;
 }
 }  // namespace VehicleWork

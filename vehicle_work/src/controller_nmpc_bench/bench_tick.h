@@ -54,6 +54,9 @@ struct BenchConfig
   // velocity) and the yaw rate from the heading change, instead of the
   // track-frame position differences and no yaw rate.
   bool body_frame_estimate = false;
+  // The per-tick console lines and the controller's pass count (off: the
+  // node's per-tick lines at debug level).
+  bool console_lines = true;
 };
 
 // What one tick publishes.
@@ -69,6 +72,7 @@ struct BenchRecord
   int solver_code;
   double goal_distance;  // m, from the car to the track's end
   bool goal_reached;     // the run ends: the node sends the stop command
+  long clamp_count;      // commands clamped to the steering limit (or a negative speed to 0) so far
 };
 
 class BenchTick
@@ -116,5 +120,6 @@ private:
   std::vector<double> curvature_;  // with reference_from_track
   std::vector<NMPC::State> predicted_;
   double prev_yaw_ = 0.0;
+  long clamp_count_ = 0;
 };
 }  // namespace VehicleWork

@@ -104,13 +104,22 @@ struct Publishers
 };
 
 // Reports and publishes one solved tick; false when the goal ended the run.
-bool publishTick(const VehicleWork::BenchRecord& rec, const Publishers& pub)
+// console_lines: the per-tick console and info lines (off: at debug level).
+bool publishTick(const VehicleWork::BenchRecord& rec, const Publishers& pub, bool console_lines)
 {
   const vehicleState& s = rec.state;
-  std::cout << " now state: x=" << s.x << " y=" << s.y << " yaw=" << s.yaw << " vx=" << s.v_x << " vy=" << s.v_y
-            << " r=" << s.r << std::endl;
-  ROS_INFO_STREAM("[CONTROL] Current pos(" << s.x << ", " << s.y << ") yaw=" << s.yaw << " vx=" << s.v_x
-                                           << " vy=" << s.v_y << " e_yaw=" << rec.e_psi << " e_d=" << rec.e_y);
+  if (console_lines)
+  {
+    std::cout << " now state: x=" << s.x << " y=" << s.y << " yaw=" << s.yaw << " vx=" << s.v_x << " vy=" << s.v_y
+              << " r=" << s.r << std::endl;
+    ROS_INFO_STREAM("[CONTROL] Current pos(" << s.x << ", " << s.y << ") yaw=" << s.yaw << " vx=" << s.v_x
+                                             << " vy=" << s.v_y << " e_yaw=" << rec.e_psi << " e_d=" << rec.e_y);
+  }
+  else
+  {
+    ROS_DEBUG_STREAM("[CONTROL] Current pos(" << s.x << ", " << s.y << ") yaw=" << s.yaw << " vx=" << s.v_x
+                                              << " vy=" << s.v_y << " e_yaw=" << rec.e_psi << " e_d=" << rec.e_y);
+  }
   if (rec.non_finite)
     ROS_WARN("The controller gave no finite steering answer (code %d); sending the previous command %f rad again.",
              rec.solver_code, rec.steer_command);
@@ -118,8 +127,9 @@ bool publishTick(const VehicleWork::BenchRecord& rec, const Publishers& pub)
   const float speed_out = static_cast<float>(rec.speed_command);
   publishFloat(pub.steer, steer_out);
   publishFloat(pub.speed, speed_out);
-  ROS_INFO("[CONTROL] Publish: steer=%f [rad], velocity=%f [m/s]", static_cast<double>(steer_out),
-           static_cast<double>(speed_out));
+  if (console_lines)
+    ROS_INFO("[CONTROL] Publish: steer=%f [rad], velocity=%f [m/s]", static_cast<double>(steer_out),
+             static_cast<double>(speed_out));
   if (!rec.goal_reached)
     return true;
   publishFloat(pub.speed, 0.0f);
@@ -143,8 +153,8 @@ node_support::TickEnd runTick(BenchTick* tick, const Publishers& pub, BenchRecor
     return TickEnd::kSleep;
   }
   record->writeLine(rec.state.x, rec.state.y);
-  diagnostics->observe(!rec.non_finite, rec.solver_code, rec.goal_distance);
-  if (publishTick(rec, pub))
+  diagnostics->observe(!rec.non_finite, rec.solver_code, rec.goal_distance, rec.clamp_count);
+  if (publishTick(rec, pub, tick->config().console_lines))
     return TickEnd::kSleep;
   ros::WallDuration(tick->config().delivery_pause).sleep();
   return TickEnd::kStop;

@@ -116,6 +116,27 @@ struct Inputs
   ros::Subscriber speed, angle, x, y, yaw;
 };
 
+// A start-up marker ("here", ...): on standard output with the console
+// lines, else at debug level.
+void marker(const VehicleWork::VehicleConfig& config, const std::string& text)
+{
+  if (config.console_lines)
+    std::cout << text << std::endl;
+  else
+    ROS_DEBUG("%s", text.c_str());
+}
+
+void printTrack(const VehicleWork::VehicleConfig& config, const PathPlanner::Planner& planner)
+{
+  for (size_t i = 0; i < planner.waypoints_.size(); ++i)
+  {
+    if (config.console_lines)
+      std::cout << "Track[" << i << "]: x=" << planner.waypoints_[i].x << ", y=" << planner.waypoints_[i].y << '\n';
+    else
+      ROS_DEBUG("Track[%zu]: x=%g, y=%g", i, planner.waypoints_[i].x, planner.waypoints_[i].y);
+  }
+}
+
 geometry_msgs::TwistStamped command(double speed, double steer_deg)
 {
   geometry_msgs::TwistStamped cmd;
@@ -255,30 +276,29 @@ int runNode()
   std::string path = trackFile();
   if (!readParameters(ros::NodeHandle("~"), &config, &add, &path))
     return 1;
-  std::cout << "here" << std::endl;
+  marker(config, "here");
   Publishers pub = advertise(nh);
   Inputs inputs(nh);
   pub.real_road = nh.advertise<nav_msgs::Path>("/real_road", 10);
-  std::cout << "here2" << std::endl;
+  marker(config, "here2");
 
   ros::Duration(0.5).sleep();
 
   std::unique_ptr<PathPlanner::Planner> planner = loadTrack(path);
   if (!planner)
     return 1;
-  for (size_t i = 0; i < planner->waypoints_.size(); ++i)
-    std::cout << "Track[" << i << "]: x=" << planner->waypoints_[i].x << ", y=" << planner->waypoints_[i].y << '\n';
-  std::cout << "here3" << std::endl;
-  std::cout << "Loaded path points:" << std::endl;
+  printTrack(config, *planner);
+  marker(config, "here3");
+  marker(config, "Loaded path points:");
   auto tick = std::make_unique<VehicleTick>(config, std::move(*planner), &std::cout);
   inputs.tick_ = tick.get();
   add.diagnostics = std::make_unique<VehicleWork::VehicleDiagnostics>(nh, *tick);
 
   ROS_INFO("------------------NMPC control online---------");
-  std::cout << "here5" << std::endl;
+  marker(config, "here5");
   Messages msgs;
   msgs.ref_road = VehicleMessages::referenceRoad(tick->planner().knot_x_, tick->planner().knot_y_, ros::Time::now());
-  std::cout << "here202" << std::endl;
+  marker(config, "here202");
   VehicleMessages::drivenPath(ros::Time::now(), &msgs.real_road, &msgs.real_pose);
   runLoop(tick.get(), pub, &msgs, &add);
   return 0;

@@ -89,6 +89,7 @@ void tickRecord(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp, t
   out->t_ref = l.t_ref;
   out->t_ctrl = l.t_ctrl;
   out->speed_command = rec.speed_command;
+  out->clamp_count = rec.clamp_count;
   out->safety_stop = rec.safety.hold;
 }
 

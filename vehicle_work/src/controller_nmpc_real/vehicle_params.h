@@ -48,6 +48,7 @@ void visitVehicleParams(VehicleConfig* c, Visit&& visit)
   visit("max_track_error", &c->safety.max_track_error, DoubleRange::atLeast(0.0));
   visit("track_error_ticks", &c->safety.track_error_ticks, IntRange::atLeast(0));
   visit("max_unsolved_ticks", &c->safety.max_unsolved_ticks, IntRange::atLeast(0));
+  visit("console_lines", &c->console_lines);
   NMPC::visitControllerParams(&c->controller, &c->nmpc_options, &c->solver, visit);
 }
 }  // namespace VehicleWork

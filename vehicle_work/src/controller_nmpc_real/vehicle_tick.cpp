@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include <node_common/command_clamp.h>
+
 #include "reference_at_speed.h"
 
 namespace VehicleWork
@@ -38,7 +40,7 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
     : config_(config),
       planner_(std::move(planner)),
       pid_(config.pid_kp, config.pid_ki, config.pid_kd),
-      console_(console),
+      console_(config.console_lines ? console : nullptr),
       x_(config.initial_x),
       y_(config.initial_y),
       yaw_(config.initial_yaw),
@@ -55,6 +57,7 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
   const NMPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
   controller_.setOptions(config_.nmpc_options);
+  controller_.setPassCountPrinted(config_.console_lines);
   controller_.qp_.setSolverSettings(config_.solver);
 }
 
@@ -112,12 +115,13 @@ VehicleRecord VehicleTick::step(double now_s)
   const NMPC::ControlOutput output = solve(state, &force);
   VehicleRecord rec{};
   double t_ctrl = 0.0;
-  const double steer = guard(output.steer, t_ctrl_start, &rec.steer_corrected, &t_ctrl);
+  const double steer = clampSteer(guard(output.steer, t_ctrl_start, &rec.steer_corrected, &t_ctrl));
   rec.x = x;
   rec.y = y;
   rec.yaw = yaw;
   rec.safety = safety_.check(now_s, last_pose_time_, state.e_y, std::isfinite(output.steer));
-  rec.speed_command = rec.safety.hold ? 0.0 : config_.v_target;
+  rec.speed_command = rec.safety.hold ? 0.0 : clampSpeed(config_.v_target);
+  rec.clamp_count = clamp_count_;
   rec.steer_command = steer;
   rec.steer_deg = steer * kRadToDeg;
   rec.solver_code = output.error_code;
@@ -240,6 +244,17 @@ double VehicleTick::guard(double answer, double t_ctrl_start, bool* corrected, d
   steer = VehicleCycle::jumpGuard(steer, last_steer_, &steer_reject_count_, config_.steer_jump_limit);
   last_steer_ = steer;
   return steer;
+}
+
+double VehicleTick::clampSteer(double steer)
+{
+  const double limit = config_.controller.constraint.max_steer;
+  return NodeCommon::clampCommand(steer, -limit, limit, &clamp_count_);
+}
+
+double VehicleTick::clampSpeed(double speed)
+{
+  return NodeCommon::clampCommand(speed, 0.0, config_.max_speed_feedback, &clamp_count_);
 }
 
 void VehicleTick::advance(double x, double y, double yaw, const Estimate& est, double steer)

@@ -72,6 +72,9 @@ struct VehicleConfig
   // Speed 0 (steering kept) on a stale pose, far off the track, or without
   // a finite answer; all off in the built-in profile.
   SafetyConfig safety;
+  // The per-tick console lines, the controller's pass count and the
+  // start-up markers on standard output (off: the markers at debug level).
+  bool console_lines = true;
 };
 
 // What a user may change while the node runs (dynamic_reconfigure): the
@@ -93,6 +96,7 @@ struct VehicleRecord
   double steer_deg;             // "/desired_status" angular.x
   bool steer_corrected;         // the range guard changed the answer (a warning)
   bool goal_reached;            // the run ends: the node sends the stop command
+  long clamp_count;             // commands clamped to the steering or speed limit so far
   int solver_code;              // the controller's error code
   VehicleCycle::LogRecord log;  // t_tick left 0: it includes the node's publishing
   SafetyVerdict safety;         // the safety stops of this tick
@@ -115,7 +119,7 @@ class VehicleTick
 {
 public:
   // planner: a loaded track. console: where the tick's per-tick lines go
-  // (the node gives standard output; nullptr: nowhere).
+  // (the node gives standard output; nullptr, or console_lines off: nowhere).
   VehicleTick(const VehicleConfig& config, PathPlanner::Planner planner, std::ostream* console = nullptr);
 
   // The latest pose values (each topic apart, as they arrive); t in seconds.
@@ -159,6 +163,10 @@ private:
   // between the range guard and the jump guard.
   double guard(double answer, double t_ctrl_start, bool* corrected, double* t_ctrl);
   void advance(double x, double y, double yaw, const Estimate& est, double steer);
+  // The command within the steering limit (max_steer) and within [0,
+  // max_speed_feedback]; each clamp counted (node_common/command_clamp.h).
+  double clampSteer(double steer);
+  double clampSpeed(double speed);
 
   VehicleConfig config_;
   PathPlanner::Planner planner_;
@@ -174,6 +182,7 @@ private:
   vehicleState model_;
   double last_steer_ = 0.0;
   double steer_reject_count_ = 0.0;
+  long clamp_count_ = 0;
   std::minstd_rand0 noise_gen_;
   std::normal_distribution<double> noise_;
   NodeCommon::TrackProgress goal_;

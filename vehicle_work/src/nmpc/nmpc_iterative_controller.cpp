@@ -36,25 +36,26 @@ void IterativeController::update(const State& state, const std::vector<PathPlann
   if (refusal != 0)
   {
     out->error_code = refusal;
-    ControllerCommon::reportNoPass();
+    ControllerCommon::reportNoPass(print_pass_count_);
     return;
   }
   State state_with_new_control_input = state;
-  ControllerCommon::runPasses(iterations, threshold,
-                              [&]() -> double
-                              {
-                                State linearize_point{};
-                                simulate(state_with_new_control_input, curvature, &linearize_point);
-                                if (!solveOnce(state, linearize_point, track_input, curvature, out, pred_out))
-                                {
-                                  // Refused or no solution record: no answer to compare, the guess stays.
-                                  return std::numeric_limits<double>::quiet_NaN();
-                                }
-                                const double delta_output =
-                                    std::fabs(state_with_new_control_input.steer_angle - out->steer);
-                                state_with_new_control_input.steer_angle = out->steer;
-                                return delta_output;
-                              });
+  ControllerCommon::runPasses(
+      iterations, threshold,
+      [&]() -> double
+      {
+        State linearize_point{};
+        simulate(state_with_new_control_input, curvature, &linearize_point);
+        if (!solveOnce(state, linearize_point, track_input, curvature, out, pred_out))
+        {
+          // Refused or no solution record: no answer to compare, the guess stays.
+          return std::numeric_limits<double>::quiet_NaN();
+        }
+        const double delta_output = std::fabs(state_with_new_control_input.steer_angle - out->steer);
+        state_with_new_control_input.steer_angle = out->steer;
+        return delta_output;
+      },
+      print_pass_count_);
 }
 
 // simulate reads curvature[0] even where Controller::update reads no list.

@@ -19,9 +19,11 @@ public:
   }
 
   // After each tick that ran the controller. solver_code: the solver's
-  // return (0: ran through), or 0 where the node has no solver.
-  void observe(bool finite_answer, int solver_code, double goal_distance)
+  // return (0: ran through), or 0 where the node has no solver;
+  // clamp_count: commands clamped to the steering limit so far.
+  void observe(bool finite_answer, int solver_code, double goal_distance, long clamp_count = 0)
   {
+    clamp_count_ = clamp_count;
     diagnostics_.tick();
     ++ticks_;
     if (!finite_answer)
@@ -39,12 +41,13 @@ private:
     s.add("ticks without a finite steering answer", not_finite_);
     s.add("last solver code", last_code_);
     s.add("distance to the track's end (m)", goal_distance_);
+    s.add("commands clamped to the steering limit", clamp_count_);
     if (!last_finite_)
       s.mergeSummary(s.WARN, "no finite steering answer on the last tick");
   }
 
   node_support::TickDiagnostics diagnostics_;
-  long ticks_ = 0, not_finite_ = 0;
+  long ticks_ = 0, not_finite_ = 0, clamp_count_ = 0;
   bool last_finite_ = true;
   int last_code_ = 0;
   double goal_distance_ = 0.0;

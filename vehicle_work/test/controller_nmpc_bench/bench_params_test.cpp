@@ -53,6 +53,7 @@ TEST(BenchParams, DefaultsAreTheBuiltinValues)
                             {"delivery_pause", 0.3},
                             {"reference_from_track", 0},
                             {"body_frame_estimate", 0},
+                            {"console_lines", 1},
                             {"pred_horizon", 2},
                             {"control_horizon", 1},
                             {"dt", 0.05},
@@ -115,4 +116,5 @@ TEST(BenchParams, TrackingProfileTurnsTheOptionsOn)
   EXPECT_EQ(config.controller.parameters.control_horizon, 5);
   EXPECT_EQ(config.nmpc_options.model, NMPC::PredictionModel::kKinematic);
   EXPECT_FALSE(config.solver.verbose);
+  EXPECT_FALSE(config.console_lines);
 }

@@ -70,6 +70,7 @@ TEST(VehicleParams, DefaultsAreTheBuiltinValues)
                             {"max_track_error", 0.0},
                             {"track_error_ticks", 5},
                             {"max_unsolved_ticks", 0},
+                            {"console_lines", 1},
                             {"pred_horizon", 10},
                             {"control_horizon", 5},
                             {"dt", 0.1},
@@ -140,6 +141,8 @@ TEST(VehicleParams, TrackingProfileTurnsTheOptionsOn)
   EXPECT_EQ(config.nmpc_options.linearisation, NMPC::Linearisation::kSteadyCornering);
   EXPECT_EQ(config.nmpc_options.model, NMPC::PredictionModel::kKinematic);
   EXPECT_TRUE(config.nmpc_options.steer_change_cost);
+  EXPECT_EQ(config.model_noise_std, 0.0) << "the model noise makes the steering jitter";
+  EXPECT_FALSE(config.console_lines);
   EXPECT_EQ(config.v_target, 0.6) << "the speed is the launch file's v_target";
 }
 
