@@ -194,6 +194,9 @@ TEST_F(StatusNode, BuiltinProfileFileHoldsTheBuiltInValues)
     ASSERT_TRUE(ros::param::get(std::string("/brisko_status/") + p.name, loaded)) << p.name;
     EXPECT_EQ(loaded, p.value) << p.name;
   }
+  bool console_lines = false;
+  ASSERT_TRUE(ros::param::get("/brisko_status/console_lines", console_lines));
+  EXPECT_EQ(console_lines, builtin.console_lines);
 }
 
 TEST_F(StatusNode, SpeedAndSteeringFromPosesOfOneTick)

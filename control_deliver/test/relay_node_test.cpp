@@ -86,6 +86,9 @@ TEST_F(RelayNode, BuiltinProfileFileHoldsTheBuiltInValues)
     ASSERT_TRUE(ros::param::get(std::string("/control_deliver/") + p.name, loaded)) << p.name;
     EXPECT_EQ(loaded, p.value) << p.name;
   }
+  bool console_lines = false;
+  ASSERT_TRUE(ros::param::get("/control_deliver/console_lines", console_lines));
+  EXPECT_EQ(console_lines, builtin.console_lines);
 }
 
 TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)

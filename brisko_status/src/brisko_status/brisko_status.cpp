@@ -43,8 +43,10 @@ void BriskoStatus::timerCallback(const ros::TimerEvent&)
 {
   const brisko_status::StatusRecord& rec = tick_.step(clock_.nowSeconds());
   diagnostics_.tick();
-  if (rec.estimated)
+  if (rec.estimated && tick_.config().console_lines)
     ROS_INFO("VEHICLE_Speed: %.3f m/s, Steering Angle: %.3f deg", rec.speed, rec.angle_deg);
+  else if (rec.estimated)
+    ROS_DEBUG("VEHICLE_Speed: %.3f m/s, Steering Angle: %.3f deg", rec.speed, rec.angle_deg);
   publishStatus(static_cast<float>(rec.speed), static_cast<float>(rec.angle_deg));
 }
 

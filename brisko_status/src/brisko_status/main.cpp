@@ -16,6 +16,7 @@ bool readConfig(const ros::NodeHandle& priv, brisko_status::StatusConfig* c)
   params.read("min_steer_speed", &c->min_steer_speed, DoubleRange::atLeast(0.0));
   params.read("period", &c->period_s, DoubleRange::between(1e-3, 10.0));
   params.read("input_stale", &c->input_stale_s, DoubleRange::positive());
+  params.read("console_lines", &c->console_lines);
   params.logChanged();
   return params.ok();
 }

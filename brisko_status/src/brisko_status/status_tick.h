@@ -24,6 +24,8 @@ struct StatusConfig
   double period_s = 0.1;           // of the node's timer
   // An input older than this at a tick counts as stale (diagnostics only).
   double input_stale_s = 0.5;
+  // The per-tick info line on the console (off: at debug level).
+  bool console_lines = true;
 };
 
 // What one tick publishes: speed on "/vehicle_speed" (twist.linear.x) and the

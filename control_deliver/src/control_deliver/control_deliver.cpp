@@ -49,10 +49,14 @@ void ControlDeliver::publish(const RelayRecord& rec)
     case RelayRecord::Kind::Relayed:
       publishSpeed(rec.speed);
       publishSteering(rec.steer_rad);
-      ROS_INFO(
-          "Control Deliver: Received desired status - Speed: %.3f m/s, Steering: %.3f deg "
-          "(converted to %.3f rad)",
-          rec.speed, rec.steer_deg, rec.steer_rad);
+      if (tick_.config().console_lines)
+        ROS_INFO(
+            "Control Deliver: Received desired status - Speed: %.3f m/s, Steering: %.3f deg "
+            "(converted to %.3f rad)",
+            rec.speed, rec.steer_deg, rec.steer_rad);
+      else
+        ROS_DEBUG("Control Deliver: Received desired status - Speed: %.3f m/s, Steering: %.3f deg", rec.speed,
+                  rec.steer_deg);
       break;
     case RelayRecord::Kind::Dropped:
       ROS_WARN(

@@ -17,6 +17,7 @@ bool readConfig(const ros::NodeHandle& priv, control_deliver::RelayConfig* c)
   params.read("watchdog_period", &c->watchdog_period_s, DoubleRange::between(1e-3, 1.0));
   params.read("input_stale", &c->input_stale_s, DoubleRange::positive());
   params.read("expected_command_rate", &c->expected_command_rate_hz, DoubleRange::atLeast(0.0));
+  params.read("console_lines", &c->console_lines);
   params.logChanged();
   return params.ok();
 }

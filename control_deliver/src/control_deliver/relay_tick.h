@@ -23,6 +23,8 @@ struct RelayConfig
   // input; commands should come at about this rate (the controller's).
   double input_stale_s = 0.5;
   double expected_command_rate_hz = 50.0;
+  // The per-message info line on the console (off: at debug level).
+  bool console_lines = true;
 };
 
 // What one step publishes.
