@@ -178,6 +178,15 @@ class ReportFigures(unittest.TestCase):
                 r = report.Report(m, records)
                 self.assertEqual([(TRACK, "tracking", "default", "speed", frontier, above)], r.frontier_rows())
 
+    def test_the_time_against_the_ideal_profile(self):
+        cases = [({"time_over_ideal": 0.05, "time_to_goal_s": 30.0, "ideal_time_s": 20.0}, 1.05),
+                 ({"time_over_ideal": None, "time_to_goal_s": 21.0, "ideal_time_s": 20.0}, 1.05),
+                 ({"time_to_goal_s": None, "ideal_time_s": 20.0}, None),
+                 ({"time_to_goal_s": 21.0, "ideal_time_s": float("nan")}, None)]
+        for figures, expected in cases:
+            with self.subTest(figures=figures):
+                self.assertAlmostEqual(expected, criteria.derive(dict(figures)).get("time_vs_ideal"))
+
     def test_a_run_without_figures_fails_every_criterion(self):
         c = criteria.from_data(None, "pass")
         self.assertEqual(["no figures (the run failed)"], c.failures(None))

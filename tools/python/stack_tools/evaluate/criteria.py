@@ -12,8 +12,8 @@ says so: a missing figure is never taken as a pass. A run that did not end
 with figures (the program failed) fails every criterion.
 
 Besides the figures `closed_loop_run` prints, a criterion may name the
-derived `time_vs_ideal` (time to goal over the ideal profile's time), known
-where the run reports an ideal time.
+derived `time_vs_ideal` (the drive's time over the ideal profile's time),
+known where the run reports an ideal time.
 """
 import math
 
@@ -107,9 +107,15 @@ def from_data(data, where):
 
 
 def derive(figures):
-    """The figures with the derived ones added (in place; returns them)."""
+    """The figures with the derived ones added (in place; returns them):
+    time_vs_ideal from the run's own time_over_ideal (its drive from the
+    controller's start, over the ideal profile's time, less 1) where it
+    reports one, else the time to goal over the ideal time."""
+    over = figures.get("time_over_ideal")
     time, ideal = figures.get("time_to_goal_s"), figures.get("ideal_time_s")
-    if _finite(time) and _finite(ideal) and ideal > 0:
+    if _finite(over):
+        figures["time_vs_ideal"] = 1.0 + over
+    elif _finite(time) and _finite(ideal) and ideal > 0:
         figures["time_vs_ideal"] = time / ideal
     return figures
 

@@ -77,11 +77,14 @@ class Summary:
 def time_ratio(scenario, figures):
     if not figures.get("goal_reached"):
         return None
+    against_ideal = _finite(figures.get("time_vs_ideal"))
+    if against_ideal is not None:
+        return against_ideal
     time = _finite(figures.get("time_to_goal_s"))
     if time is None:
         return None
-    ideal = _finite(figures.get("ideal_time_s"))
-    if ideal is None and scenario.axis == "speed":
+    ideal = None
+    if scenario.axis == "speed":
         length = _finite(figures.get("track_length_m"))
         if length is not None and scenario.value > 0:
             ideal = length / scenario.value
