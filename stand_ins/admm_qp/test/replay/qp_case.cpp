@@ -1,5 +1,7 @@
 #include "qp_case.h"
 
+#include "json_numbers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -14,34 +16,18 @@ namespace
 
 using nlohmann::json;
 
-template <typename T>
-bool read_array(const json& object, const char* key, std::size_t count, std::vector<T>* out, std::string* error)
-{
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_array() || it->size() != count)
-    return *error = std::string("field '") + key + "' missing or of the wrong length", false;
-  out->clear();
-  for (const json& v : *it)
-  {
-    if (!v.is_number())
-      return *error = std::string("field '") + key + "' holds a value that is not a number", false;
-    out->push_back(v.get<T>());
-  }
-  return true;
-}
-
 bool read_csc(const json& object, const char* key, c_int cols, std::vector<c_int>* p, std::vector<c_int>* i,
               std::vector<c_float>* x, std::string* error)
 {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_object())
     return *error = std::string("no matrix ") + key, false;
-  if (!read_array(*it, "p", static_cast<std::size_t>(cols + 1), p, error))
+  if (!read_numbers(*it, "p", static_cast<std::size_t>(cols + 1), p, error))
     return false;
   if (p->front() != 0 || p->back() < 0)
     return *error = std::string("bad column starts of ") + key, false;
   const auto nnz = static_cast<std::size_t>(p->back());
-  return read_array(*it, "i", nnz, i, error) && read_array(*it, "x", nnz, x, error);
+  return read_numbers(*it, "i", nnz, i, error) && read_numbers(*it, "x", nnz, x, error);
 }
 
 c_int iteration_named_in(const std::string& note)
@@ -83,8 +69,8 @@ bool load_qp_case(const std::string& path, QpCase* qp, std::string* error)
     const auto n = static_cast<std::size_t>(qp->n), m = static_cast<std::size_t>(qp->m);
     const bool ok = read_csc(c, "P_upper_csc", qp->n, &qp->P_p, &qp->P_i, &qp->P_x, error) &&
                     read_csc(c, "A_csc", qp->n, &qp->A_p, &qp->A_i, &qp->A_x, error) &&
-                    read_array(c, "q", n, &qp->q, error) && read_array(c, "l", m, &qp->l, error) &&
-                    read_array(c, "u", m, &qp->u, error);
+                    read_numbers(c, "q", n, &qp->q, error) && read_numbers(c, "l", m, &qp->l, error) &&
+                    read_numbers(c, "u", m, &qp->u, error);
     if (!ok)
       *error = path + ": " + *error;
     return ok;

@@ -1,5 +1,6 @@
 #include "reference_sequence.h"
 
+#include "json_numbers.h"
 #include "shared_data.h"
 
 #include <zlib.h>
@@ -31,22 +32,6 @@ bool read_gzip(const std::string& path, std::string* text, std::string* error)
     *error = path + ": " + (message ? message : "read error");
   gzclose(file);
   return ok;
-}
-
-template <typename T>
-bool read_numbers(const json& object, const char* key, std::size_t count, std::vector<T>* out, std::string* error)
-{
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_array() || it->size() != count)
-    return *error = std::string("field '") + key + "' missing or of the wrong length", false;
-  out->clear();
-  for (const json& v : *it)
-  {
-    if (!v.is_number())
-      return *error = std::string("field '") + key + "' holds a value that is not a number", false;
-    out->push_back(v.get<T>());
-  }
-  return true;
 }
 
 bool read_pattern(const json& structure, const char* key, c_int cols, std::vector<c_int>* p, std::vector<c_int>* i,
