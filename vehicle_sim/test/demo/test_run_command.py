@@ -19,6 +19,10 @@ def lib_shell(script, build_dir, **env):
     return ["bash", "-c", prelude + script], dict(os.environ, **env)
 
 
+def default_sigint():
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def stop_group(proc):
     try:
         os.killpg(proc.pid, signal.SIGKILL)
@@ -81,8 +85,11 @@ class DemoStoppedBeforeItRuns(unittest.TestCase):
             for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
                 with self.subTest(stage=stage, signal=sig.name):
                     argv, env = lib_shell(fakes + 'do_demo', build)
+                    # As from a terminal: SIGINT not ignored (a shell started in the
+                    # background, as a test runner may be, inherits it ignored, and
+                    # bash cannot trap a signal ignored at its start).
                     demo = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                            text=True, start_new_session=True)
+                                            text=True, start_new_session=True, preexec_fn=default_sigint)
                     self.addCleanup(stop_group, demo)
                     self.assertEqual("started", demo.stdout.readline().strip())
                     step = [int(p) for p in subprocess.run(["pgrep", "-f", "-P", str(demo.pid), "sleep 60"],
