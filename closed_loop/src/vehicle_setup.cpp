@@ -29,7 +29,8 @@ public:
         car_(s.car_model, s.car)
   {
     PathPlanner::Planner planner;
-    if (VehicleWork::loadVehicleTrack(s.track_file, &planner) != VehicleWork::TrackLoad::ok)
+    if (VehicleWork::loadVehicleTrack(s.track_file, &planner, s.controller.resample_spacing,
+                                      s.controller.drive_loops) != VehicleWork::TrackLoad::ok)
       throw std::runtime_error("cannot load the track " + s.track_file);
     // Quiet, the solver's log would go nowhere: spare the time it takes (its
     // output is all it changes).
@@ -37,6 +38,8 @@ public:
     if (s.limits.quiet)
       controller.solver.verbose = false;
     tick_ = std::make_unique<VehicleWork::VehicleTick>(controller, std::move(planner));
+    if (!tick_->problem().empty())
+      throw std::runtime_error(s.track_file + ": " + tick_->problem());
   }
 
   Run run()

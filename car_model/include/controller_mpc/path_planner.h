@@ -4,7 +4,7 @@
 // nearest point (quintic roots per piece) and reference trajectories at one
 // constant speed.
 
-#include <controller_mpc/path_planner_closed_track.h>
+#include <planner_core/closed_track.h>
 #include <controller_mpc/path_planner_piece_boxes.h>
 #include <geometry_msgs/Point.h>
 #include <natural_spline/natural_cubic_spline.h>

@@ -95,6 +95,17 @@ public:
   // create; their lines are lost, the tables are built all the same.
   std::vector<std::string> unwritten_files_;
 
+  // > 0: loadPath resamples the track's points uniformly by arc length at
+  // about this spacing (m, planner_core/resample.h) instead of thinning them;
+  // 0: the built-in point selection.
+  double resample_spacing_ = 0.0;
+  // true: a closed track (planner_core/closed_track.h) gets the closing
+  // splines (one heading and curvature at the join) instead of natural
+  // ones; false: the built-in natural splines on every track.
+  bool drive_loops_ = false;
+  // Whether the splines were built for a closed track (set with them).
+  bool closed_track_ = false;
+
   // Fast (default) or reference arithmetic for the nearest point, arc length
   // and look-ahead; both give the same answers (the look-ahead within eps).
   QueryMethod query_method_;

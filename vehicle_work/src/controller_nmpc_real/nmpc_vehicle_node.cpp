@@ -173,6 +173,8 @@ bool publishTick(const VehicleTick& tick, VehicleRecord rec, double t_tick, cons
                  Additions* add)
 {
   logSafetyStops(tick, rec.safety);
+  if (rec.lap > 0)
+    ROS_INFO("Lap %d: %.3f s", rec.lap, rec.lap_time_s);
   msgs->real_pose.pose.position.x = rec.x;
   msgs->real_pose.pose.position.y = rec.y;
   msgs->real_road.poses.push_back(msgs->real_pose);
@@ -213,9 +215,11 @@ Publishers advertise(ros::NodeHandle& nh)
 }
 
 // The track, or nullptr after saying why there is none.
-std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path)
+std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path, double resample_spacing, bool drive_loops)
 {
   auto planner = std::make_unique<PathPlanner::Planner>();
+  planner->resample_spacing_ = resample_spacing;
+  planner->drive_loops_ = drive_loops;
   const bool loaded = planner->loadPath(path, 1.0);
   // The control cycle needs a whole track: without one the planner has no
   // spline to search, so the node stops here instead of steering on nothing.
@@ -284,13 +288,22 @@ int runNode()
 
   ros::Duration(0.5).sleep();
 
-  std::unique_ptr<PathPlanner::Planner> planner = loadTrack(path);
+  std::unique_ptr<PathPlanner::Planner> planner = loadTrack(path, config.resample_spacing, config.drive_loops);
   if (!planner)
     return 1;
   printTrack(config, *planner);
   marker(config, "here3");
   marker(config, "Loaded path points:");
   auto tick = std::make_unique<VehicleTick>(config, std::move(*planner), &std::cout);
+  if (!tick->problem().empty())
+  {
+    ROS_ERROR("Track file %s: %s; the node does not run", path.c_str(), tick->problem().c_str());
+    return 1;
+  }
+  if (config.laps > 0 && !tick->countsLaps())
+    ROS_WARN("laps %d: track file %s is not driven as a loop with the speed profile (closed track, drive_loops "
+             "and speed_profile on); the goal is its end",
+             config.laps, path.c_str());
   inputs.tick_ = tick.get();
   add.diagnostics = std::make_unique<VehicleWork::VehicleDiagnostics>(nh, *tick);
 

@@ -22,8 +22,8 @@ double acceptSpeedFeedback(double value, double v_target, bool* abnormal, double
   return *abnormal ? v_target : value;
 }
 
-MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw, double dt,
-                              double vehicle_speed)
+MotionEstimate estimateMotionUnclipped(double x, double y, double yaw, double last_x, double last_y, double last_yaw,
+                                       double dt, double vehicle_speed)
 {
   const double dx = x - last_x;
   const double dy = y - last_y;
@@ -43,10 +43,32 @@ MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, dou
       beta = std::copysign(M_PI / 3, beta);
     e.v_y = limit(e.v_x * std::tan(beta), -10000.0, 10000.0);
   }
+  return e;
+}
+
+MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw, double dt,
+                              double vehicle_speed)
+{
+  MotionEstimate e = estimateMotionUnclipped(x, y, yaw, last_x, last_y, last_yaw, dt, vehicle_speed);
   e.v_x = limit(e.v_x, 0.0, 2.0);
   e.v_y = limit(e.v_y, -0.5, 0.5);
   e.r = limit(e.r, -1.0, 1.0);
   return e;
+}
+
+const MotionEstimate& MotionFilter::filter(const MotionEstimate& raw, double dt)
+{
+  if (!started_)
+  {
+    state_ = raw;
+    started_ = true;
+    return state_;
+  }
+  const double gain = dt / (tau_ + dt);
+  state_.v_x += gain * (raw.v_x - state_.v_x);
+  state_.v_y += gain * (raw.v_y - state_.v_y);
+  state_.r += gain * (raw.r - state_.r);
+  return state_;
 }
 
 double rangeGuard(double steer, double last_steer, bool* corrected, double range)

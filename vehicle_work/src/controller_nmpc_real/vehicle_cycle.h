@@ -38,6 +38,24 @@ struct MotionEstimate
 // then the limits above.
 MotionEstimate estimateMotion(double x, double y, double yaw, double last_x, double last_y, double last_yaw, double dt,
                               double vehicle_speed);
+// The same estimate before the last three limits (v_x >= 0 still).
+MotionEstimate estimateMotionUnclipped(double x, double y, double yaw, double last_x, double last_y, double last_yaw,
+                                       double dt, double vehicle_speed);
+
+// First-order low-pass filter of the motion estimate with time constant
+// tau (s): e += dt / (tau + dt) * (raw - e) each tick, the first estimate
+// taken as it is.
+class MotionFilter
+{
+public:
+  explicit MotionFilter(double tau) : tau_(tau) {}
+  const MotionEstimate& filter(const MotionEstimate& raw, double dt);
+
+private:
+  double tau_;
+  bool started_ = false;
+  MotionEstimate state_{0.0, 0.0, 0.0};
+};
 
 // Range guard: a finite answer beyond +-pi/2 is limited to it; a NaN becomes
 // last_steer (a command already sent, so within +-pi/3). *corrected tells

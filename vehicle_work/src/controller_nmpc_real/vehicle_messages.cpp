@@ -91,6 +91,10 @@ void tickRecord(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp, t
   out->speed_command = rec.speed_command;
   out->clamp_count = rec.clamp_count;
   out->safety_stop = rec.safety.hold;
+  out->track_s = rec.track_s;
+  out->profile_speed = rec.profile_speed;
+  out->lap = rec.lap;
+  out->lap_time_s = rec.lap_time_s;
 }
 
 geometry_msgs::TransformStamped poseTransform(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp,

@@ -49,6 +49,19 @@ void visitVehicleParams(VehicleConfig* c, Visit&& visit)
   visit("track_error_ticks", &c->safety.track_error_ticks, IntRange::atLeast(0));
   visit("max_unsolved_ticks", &c->safety.max_unsolved_ticks, IntRange::atLeast(0));
   visit("console_lines", &c->console_lines);
+  visit("speed_profile", &c->speed_profile);
+  visit("grip", &c->profile.grip, DoubleRange::positive());
+  visit("grip_fraction", &c->profile.grip_fraction, DoubleRange::between(1e-6, 1.0));
+  visit("profile_v_max", &c->profile.v_max, DoubleRange::positive());
+  visit("profile_accel", &c->profile.accel, DoubleRange::positive());
+  visit("profile_brake", &c->profile.brake, DoubleRange::positive());
+  visit("lateral_jerk", &c->profile.lateral_jerk, DoubleRange::atLeast(0.0));
+  visit("profile_min_speed", &c->profile_min_speed, DoubleRange::atLeast(0.0));
+  visit("drive_lag", &c->drive_lag, DoubleRange::atLeast(0.0));
+  visit("estimate_filter_tau", &c->estimate_filter_tau, DoubleRange::atLeast(0.0));
+  visit("resample_spacing", &c->resample_spacing, DoubleRange::atLeast(0.0));
+  visit("drive_loops", &c->drive_loops);
+  visit("laps", &c->laps, IntRange::between(0, 1000000));
   NMPC::visitControllerParams(&c->controller, &c->nmpc_options, &c->solver, visit);
 }
 }  // namespace VehicleWork

@@ -8,6 +8,7 @@
 
 #include <node_common/command_clamp.h>
 
+#include "profile_reference.h"
 #include "reference_at_speed.h"
 
 namespace VehicleWork
@@ -17,8 +18,11 @@ namespace
 constexpr double kRadToDeg = 180.0 / M_PI;
 }  // namespace
 
-TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner)
+TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner, double resample_spacing,
+                           bool drive_loops)
 {
+  planner->resample_spacing_ = resample_spacing;
+  planner->drive_loops_ = drive_loops;
   const bool loaded = planner->loadPath(path, 1.0);
   const PathPlanner::TrackFault fault = planner->load_report_.fault;
   if (fault == PathPlanner::TrackFault::CannotOpen || fault == PathPlanner::TrackFault::ReadError ||
@@ -51,9 +55,20 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
       noise_gen_(config.model_noise_seed),
       noise_(0.0, config.model_noise_std),
       goal_(config.goal),
-      safety_(config.safety)
+      safety_(config.safety),
+      motion_filter_(config.estimate_filter_tau),
+      speed_command_(config.v_target)
 {
   planner_.speed_limit_.push_back(config_.v_target);
+  if (config_.speed_profile)
+  {
+    problem_ = SpeedProfile::limitsProblem(config_.profile);
+    if (problem_.empty() && !VehicleCycle::trackProfile(planner_, config_.profile, planner_.closed_track_, &profile_))
+      problem_ = "the track gives no speed profile (it has no length)";
+    if (problem_.empty() && config_.laps > 0 && profile_.closed)
+      laps_ = std::make_unique<LapCounter>(profile_.length, config_.laps, config_.goal.goal_distance,
+                                           config_.goal.max_track_distance + 1.0);
+  }
   const NMPC::Configuration& c = config_.controller;
   controller_.initialize(c.parameters, c.model, c.constraint, c.weights);
   controller_.setOptions(config_.nmpc_options);
@@ -109,19 +124,22 @@ VehicleRecord VehicleTick::step(double now_s)
   sampleReference(x, y, yaw, est.motion.v_x, &state);
   const double t_ref_end = processorMicros();
   goal_.observe(planner_.nearest_t_, std::fabs(planner_.nearest_error_));
+  VehicleRecord rec{};
+  countLap(now_s, &rec);
 
   const double t_ctrl_start = processorMicros();
   double force = 0.0;
   const NMPC::ControlOutput output = solve(state, &force);
-  VehicleRecord rec{};
   double t_ctrl = 0.0;
   const double steer = clampSteer(guard(output.steer, t_ctrl_start, &rec.steer_corrected, &t_ctrl));
   rec.x = x;
   rec.y = y;
   rec.yaw = yaw;
   rec.safety = safety_.check(now_s, last_pose_time_, state.e_y, std::isfinite(output.steer));
-  rec.speed_command = rec.safety.hold ? 0.0 : clampSpeed(config_.v_target);
+  rec.speed_command = rec.safety.hold ? 0.0 : clampSpeed(speed_command_);
   rec.clamp_count = clamp_count_;
+  rec.track_s = track_s_;
+  rec.profile_speed = reference_.front().v;
   rec.steer_command = steer;
   rec.steer_deg = steer * kRadToDeg;
   rec.solver_code = output.error_code;
@@ -144,8 +162,10 @@ VehicleRecord VehicleTick::step(double now_s)
                                     (t_ref_end - t_ref_start) / 1000000,
                                     t_ctrl};
 
-  rec.goal_reached = goal_.reached(NodeCommon::distanceToEnd(model_.x, model_.y, planner_.end_x_, planner_.end_y_),
-                                   planner_.spline_max_t_);
+  rec.goal_reached =
+      laps_ ? laps_->goalReached()
+            : goal_.reached(NodeCommon::distanceToEnd(model_.x, model_.y, planner_.end_x_, planner_.end_y_),
+                            planner_.spline_max_t_);
   if (!rec.goal_reached)
     advance(x, y, yaw, est, steer);
   return rec;
@@ -185,13 +205,42 @@ VehicleTuning VehicleTick::tuning() const
           config_.controller.parameters.dt};
 }
 
+const std::vector<double>& VehicleTick::lapTimes() const
+{
+  static const std::vector<double> none;
+  return laps_ ? laps_->lapTimes() : none;
+}
+
+void VehicleTick::countLap(double now_s, VehicleRecord* rec)
+{
+  if (!laps_)
+    return;
+  rec->lap = laps_->observe(track_s_, now_s);
+  if (rec->lap == 0)
+    return;
+  rec->lap_time_s = laps_->lapTimes().back();
+  if (console_ != nullptr)
+    *console_ << "Lap " << rec->lap << ": " << rec->lap_time_s << " s" << '\n';
+}
+
 VehicleTick::Estimate VehicleTick::estimate(double x, double y, double yaw)
 {
   Estimate est{};
-  est.motion = VehicleCycle::estimateMotion(x, y, yaw, last_x_, last_y_, last_yaw_, config_.tick_dt, vehicle_speed_);
+  if (config_.estimate_filter_tau > 0.0)
+  {
+    const VehicleCycle::MotionEstimate raw = VehicleCycle::estimateMotionUnclipped(
+        x, y, yaw, last_x_, last_y_, last_yaw_, config_.tick_dt, vehicle_speed_);
+    est.motion = motion_filter_.filter(raw, config_.tick_dt);
+    est.r_noisy = est.motion.r;
+    est.v_y_noisy = est.motion.v_y;
+  }
+  else
+    est.motion = VehicleCycle::estimateMotion(x, y, yaw, last_x_, last_y_, last_yaw_, config_.tick_dt, vehicle_speed_);
   last_x_ = x;
   last_y_ = y;
   last_yaw_ = yaw;
+  if (config_.estimate_filter_tau > 0.0)
+    return est;
   est.r_noisy = est.motion.r + noise_(noise_gen_);
   est.v_y_noisy = est.motion.v_y + noise_(noise_gen_);
   return est;
@@ -200,7 +249,23 @@ VehicleTick::Estimate VehicleTick::estimate(double x, double y, double yaw)
 void VehicleTick::sampleReference(double x, double y, double yaw, double v_x, NMPC::State* state)
 {
   const int n = controller_.parameters_.pred_horizon - 1;
-  if (config_.reference_at_model_speed)
+  speed_command_ = config_.v_target;
+  if (config_.speed_profile)
+  {
+    // Toward the end of the last lap the car brakes to rest there (the
+    // distance left as of the previous tick).
+    const VehicleCycle::ProfilePacing pacing{controller_.parameters_.dt,
+                                             n,
+                                             config_.profile_min_speed,
+                                             config_.drive_lag,
+                                             laps_ ? laps_->remaining() : std::numeric_limits<double>::infinity(),
+                                             config_.profile.brake};
+    const VehicleCycle::ProfileReference r =
+        VehicleCycle::referenceOnProfile(&planner_, profile_, x, y, pacing, &reference_, &curvature_);
+    speed_command_ = r.speed_command;
+    track_s_ = r.s0;
+  }
+  else if (config_.reference_at_model_speed)
   {
     VehicleCycle::referenceAtSpeed(&planner_, x, y, controller_.parameters_.dt, config_.v_target, n, &reference_,
                                    &curvature_);
@@ -224,7 +289,8 @@ NMPC::ControlOutput VehicleTick::solve(const NMPC::State& state, double* force)
   *force = controller_.model_.m * accel / 2.0;
   // No answer at all (no solution record) must not leave a stale value here.
   NMPC::ControlOutput output{0, std::numeric_limits<double>::quiet_NaN()};
-  const std::vector<double>& curvature = config_.reference_at_model_speed ? curvature_ : planner_.path_curvature_;
+  const std::vector<double>& curvature =
+      config_.reference_at_model_speed || config_.speed_profile ? curvature_ : planner_.path_curvature_;
   controller_.update(state, reference_, config_.passes, config_.pass_threshold, curvature, &output, &predicted_);
   return output;
 }
@@ -263,7 +329,7 @@ void VehicleTick::advance(double x, double y, double yaw, const Estimate& est, d
   if (console_ != nullptr)
     *console_ << "Before update state: x=" << x << ", y=" << y << ", yaw=" << yaw << std::endl;
   const NMPC::Model& m = controller_.model_;
-  model_ = update_state(config_.tick_dt, x, y, yaw, est.v_y_noisy, est.r_noisy, steer, config_.v_target, m.wheelbase,
+  model_ = update_state(config_.tick_dt, x, y, yaw, est.v_y_noisy, est.r_noisy, steer, speed_command_, m.wheelbase,
                         m.l_f, m.l_r, m.B_f, m.B_r, m.C_f, m.C_r, m.D_f, m.D_r, m.E_f, m.E_r, m.m, m.I_z);
   x_ = model_.x;
   y_ = model_.y;

@@ -6,12 +6,14 @@
 // own vehicle model (which stands in for the pose until the next one
 // arrives). The node converts messages, publishes the record and keeps time.
 
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <planner_core/pose_stamped.h>
+#include <planner_core/speed_profile.h>
 #include <qp_layer/qp_problem.h>
 #include <vehicle_work/nmpc.h>
 #include <vehicle_work/nmpc_configuration.h>
@@ -22,6 +24,7 @@
 
 #include <node_common/track_progress.h>
 
+#include "lap_counter.h"
 #include "safety_stops.h"
 #include "vehicle_cycle.h"
 
@@ -75,6 +78,27 @@ struct VehicleConfig
   // The per-tick console lines, the controller's pass count and the
   // start-up markers on standard output (off: the markers at debug level).
   bool console_lines = true;
+
+  // The racing options, all off here (on in the racing profile).
+  // The reference paced by the track's speed profile and the speed command
+  // taken from it a drive lag ahead (profile_reference.h), instead of
+  // v_target: the controller's model drives at the profile's speed.
+  bool speed_profile = false;
+  SpeedProfile::Limits profile;
+  double profile_min_speed = 0.3;  // m/s, the least reference speed and command
+  double drive_lag = 0.1;          // s, how far ahead on the profile the command is taken
+  // > 0: the motion estimate without its limits and without model noise,
+  // low-pass filtered with this time constant (s); 0: the built-in estimate.
+  double estimate_filter_tau = 0.0;
+  // > 0: the track resampled uniformly by arc length at about this spacing
+  // (m) before the planner builds its spline; 0: the built-in point selection.
+  double resample_spacing = 0.0;
+  // A closed track driven as a loop (closing splines, the reference on
+  // across the join) instead of as an open track with natural ends.
+  bool drive_loops = false;
+  // > 0, on a loop with the speed profile: the goal after this many laps
+  // (lap_counter.h), each lap's time logged; 0: the built-in goal test.
+  int laps = 0;
 };
 
 // What a user may change while the node runs (dynamic_reconfigure): the
@@ -100,6 +124,10 @@ struct VehicleRecord
   int solver_code;              // the controller's error code
   VehicleCycle::LogRecord log;  // t_tick left 0: it includes the node's publishing
   SafetyVerdict safety;         // the safety stops of this tick
+  double track_s;               // m, arc length of the car's nearest track point (speed profile on; else 0)
+  double profile_speed;         // m/s, the profile's speed there (speed profile on; else v_target)
+  int lap;                      // the lap this tick completed (1, 2, ...), 0 for none
+  double lap_time_s;            // that lap's time
 };
 
 // How loading the track went; anything but ok leaves the node without a track.
@@ -110,7 +138,9 @@ enum class TrackLoad
   malformed,   // holds something other than number pairs, or a spline that is not finite
   empty        // no point pair
 };
-TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner);
+// resample_spacing, drive_loops: those of VehicleConfig.
+TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner, double resample_spacing = 0.0,
+                           bool drive_loops = false);
 
 // Processor time in microseconds (std::clock), the clock of the log line.
 double processorMicros();
@@ -149,6 +179,14 @@ public:
   const vehicleState& modelState() const { return model_; }
   double lastPoseTime() const { return last_pose_time_; }
   const SafetyStops& safetyStops() const { return safety_; }
+  // The track's speed profile (empty unless speed_profile is on).
+  const SpeedProfile::Profile& speedProfile() const { return profile_; }
+  // "" when the tick can run; otherwise why not (a speed profile the track
+  // or its limits do not give).
+  const std::string& problem() const { return problem_; }
+  // Laps are counted (laps > 0 on a loop driven with the speed profile).
+  bool countsLaps() const { return laps_ != nullptr; }
+  const std::vector<double>& lapTimes() const;
 
 private:
   struct Estimate
@@ -167,6 +205,8 @@ private:
   // max_speed_feedback]; each clamp counted (node_common/command_clamp.h).
   double clampSteer(double steer);
   double clampSpeed(double speed);
+  // With laps counted: this tick's step along the loop, and the lap it ends.
+  void countLap(double now_s, VehicleRecord* rec);
 
   VehicleConfig config_;
   PathPlanner::Planner planner_;
@@ -187,10 +227,16 @@ private:
   std::normal_distribution<double> noise_;
   NodeCommon::TrackProgress goal_;
   SafetyStops safety_;
+  VehicleCycle::MotionFilter motion_filter_;
+  SpeedProfile::Profile profile_;
+  std::unique_ptr<LapCounter> laps_;
+  std::string problem_;
+  double speed_command_;  // m/s, this tick's (v_target without the speed profile)
+  double track_s_ = 0.0;  // m, with the speed profile
 
   // Per-tick buffers, reused so that a tick allocates nothing once warm.
   std::vector<PathPlanner::PoseStamped> reference_;
-  std::vector<double> curvature_;  // with reference_at_model_speed
+  std::vector<double> curvature_;  // with reference_at_model_speed or speed_profile
   std::vector<NMPC::State> predicted_;
   std::vector<VehicleCycle::DrawnPose> drawn_;
 };

@@ -2,8 +2,10 @@
 
 #include "vehicle_work/path_planner_point_selection.h"
 
+#include <planner_core/closed_track.h>
 #include <planner_core/look_ahead.h>
 #include <planner_core/max_curvature.h>
+#include <planner_core/resample.h>
 #include <planner_core/self_checks.h>
 #include <planner_core/spline_path.h>
 #include <planner_core/track_load.h>
@@ -44,12 +46,21 @@ bool Planner::loadPath(std::string filename, double scale)
     return false;
   weight_divisor_ = kWeightDivisor;
 
-  const std::vector<bool> keep = selectTrackPoints(all, weight_divisor_);
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (keep[i])
-      waypoints_.push_back(all[i]);
-  if (!all.empty())
-    waypoints_.push_back(all.back());
+  // Resampled, the track keeps its ends once each; a track that cannot be
+  // resampled (one point, no length) is selected as always.
+  if (!(resample_spacing_ > 0.0 && resampleByArcLength(all, resample_spacing_, &waypoints_)))
+  {
+    const std::vector<bool> keep = selectTrackPoints(all, weight_divisor_);
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (keep[i])
+        waypoints_.push_back(all[i]);
+    // The file's last point once more; on a loop driven as one only once
+    // (its closing splines need distinct knots).
+    const bool loop = drive_loops_ && isClosedTrack(all);
+    if (!all.empty() && !(loop && !waypoints_.empty() && waypoints_.back().x == all.back().x &&
+                          waypoints_.back().y == all.back().y))
+      waypoints_.push_back(all.back());
+  }
   const std::size_t tables_from = curvature_.size();
   computeSplineWithPoints();
 
@@ -80,7 +91,9 @@ bool Planner::builtTrackIsFinite(std::size_t tables_from)
 
 void Planner::computeSplineWithPoints()
 {
-  if (!buildSplinesFromWaypoints(waypoints_, &spline_x_, &spline_y_, &spline_max_t_))
+  closed_track_ = drive_loops_ && isClosedTrack(waypoints_) &&
+                  buildClosedSplines(waypoints_, &spline_x_, &spline_y_, &spline_max_t_);
+  if (!closed_track_ && !buildSplinesFromWaypoints(waypoints_, &spline_x_, &spline_y_, &spline_max_t_))
     return;
   arc_length_table_.build(spline_x_, spline_y_);
   nearest_scan_grid_.build(spline_x_, spline_y_, spline_max_t_);

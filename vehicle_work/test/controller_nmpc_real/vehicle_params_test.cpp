@@ -71,6 +71,19 @@ TEST(VehicleParams, DefaultsAreTheBuiltinValues)
                             {"track_error_ticks", 5},
                             {"max_unsolved_ticks", 0},
                             {"console_lines", 1},
+                            {"speed_profile", 0},
+                            {"grip", 3.5},
+                            {"grip_fraction", 1.0},
+                            {"profile_v_max", 3.0},
+                            {"profile_accel", 2.0},
+                            {"profile_brake", 2.0},
+                            {"lateral_jerk", 0.0},
+                            {"profile_min_speed", 0.3},
+                            {"drive_lag", 0.1},
+                            {"estimate_filter_tau", 0.0},
+                            {"resample_spacing", 0.0},
+                            {"drive_loops", 0},
+                            {"laps", 0},
                             {"pred_horizon", 10},
                             {"control_horizon", 5},
                             {"dt", 0.1},
@@ -144,6 +157,21 @@ TEST(VehicleParams, TrackingProfileTurnsTheOptionsOn)
   EXPECT_EQ(config.model_noise_std, 0.0) << "the model noise makes the steering jitter";
   EXPECT_FALSE(config.console_lines);
   EXPECT_EQ(config.v_target, 0.6) << "the speed is the launch file's v_target";
+}
+
+TEST(VehicleParams, RacingProfileDrivesTheSpeedProfileWithItsStopsOn)
+{
+  VehicleWork::VehicleConfig config;
+  std::string error;
+  ASSERT_TRUE(ProfileFile::apply(readProfile("racing.yaml"), visitorOf(&config), &error)) << error;
+  EXPECT_TRUE(config.speed_profile);
+  EXPECT_GT(config.estimate_filter_tau, 0.0);
+  EXPECT_GT(config.resample_spacing, 0.0);
+  EXPECT_TRUE(config.drive_loops);
+  EXPECT_EQ(config.nmpc_options.model, NMPC::PredictionModel::kDynamic);
+  EXPECT_GT(config.safety.pose_timeout, 0.0);
+  EXPECT_GT(config.safety.max_track_error, 0.0);
+  EXPECT_GT(config.safety.max_unsolved_ticks, 0);
 }
 
 // A value that is not of the parameter's type, not finite or out of range is

@@ -1,10 +1,8 @@
-#include "controller_mpc/path_planner_closed_track.h"
+#include "planner_core/closed_track.h"
 
 #include <cmath>
 
 namespace PathPlanner
-{
-inline namespace car_model_build
 {
 namespace
 {
@@ -126,5 +124,4 @@ bool buildClosedSplines(const std::vector<geometry_msgs::Point>& waypoints,
   *spline_max_t = t.back();
   return true;
 }
-}  // namespace car_model_build
 }  // namespace PathPlanner

@@ -1,0 +1,26 @@
+#pragma once
+// What a racing run is measured against: the time the ideal profile takes
+// (the whole grip, no lateral-jerk limit, the run's other limits) over the
+// same drive, from rest at the start to the goal: one pass of an open track,
+// or `laps` laps of a loop (driven as one long track with its bends
+// repeated, at rest again at the end of the last lap).
+
+#include <string>
+
+#include <controller_nmpc_real/vehicle_tick.h>
+
+namespace closed_loop
+{
+struct IdealDrive
+{
+  double time_s = 0.0;    // to the goal: goal_distance before the end
+  double length_m = 0.0;  // of the whole drive
+  bool closed = false;    // the track was driven as a loop
+  int laps = 1;
+};
+
+// Loads the track as the controller does (resampling, loops). False, with
+// *why set, when it cannot be loaded or gives no profile.
+bool idealDrive(const std::string& track_file, const VehicleWork::VehicleConfig& controller, IdealDrive* out,
+                std::string* why);
+}  // namespace closed_loop
