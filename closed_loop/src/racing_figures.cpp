@@ -7,8 +7,7 @@
 
 namespace closed_loop
 {
-bool idealDrive(const std::string& track_file, const VehicleWork::VehicleConfig& c, IdealDrive* out,
-                std::string* why)
+bool idealDrive(const std::string& track_file, const VehicleWork::VehicleConfig& c, IdealDrive* out, std::string* why)
 {
   *out = IdealDrive{};
   PathPlanner::Planner planner;

@@ -136,8 +136,7 @@ bool computeProfile(const std::vector<double>& s, const std::vector<double>& par
     v[i] = cap(steps, curvature, i, limits);
   if (closed)
   {
-    const std::size_t lowest =
-        static_cast<std::size_t>(std::min_element(v.begin(), v.begin() + steps.n) - v.begin());
+    const std::size_t lowest = static_cast<std::size_t>(std::min_element(v.begin(), v.begin() + steps.n) - v.begin());
     forwardPass(steps, lowest, limits.accel, &v);
     backwardPass(steps, lowest, limits.brake, &v);
     v.back() = v.front();

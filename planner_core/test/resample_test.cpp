@@ -73,8 +73,12 @@ TEST(Resample, RefusesUnusableInput)
   {
     std::vector<geometry_msgs::Point> points;
     double spacing;
-  } bad[] = {{line, 0.0}, {line, -1.0}, {line, nan}, {{point(0, 0)}, 0.1},
-             {{point(0, 0), point(nan, 1)}, 0.1}, {{point(1, 1), point(1, 1)}, 0.1}};
+  } bad[] = {{line, 0.0},
+             {line, -1.0},
+             {line, nan},
+             {{point(0, 0)}, 0.1},
+             {{point(0, 0), point(nan, 1)}, 0.1},
+             {{point(1, 1), point(1, 1)}, 0.1}};
   for (const auto& b : bad)
   {
     std::vector<geometry_msgs::Point> out{point(5, 5)};

@@ -71,7 +71,9 @@ std::vector<Case> cases()
   return {
       {"open straight: accelerate from rest, cap, brake to rest", 10.0, false, [](double) { return 0.0; },
        limits(3.5, 1.0, 2.0, 1.0, 2.0),
-       [](double s) { return std::min({2.0, std::sqrt(2.0 * 1.0 * s), std::sqrt(2.0 * 2.0 * (10.0 - s))}); }},
+       [](double s) {
+         return std::min({2.0, std::sqrt(2.0 * 1.0 * s), std::sqrt(2.0 * 2.0 * (10.0 - s))});
+       }},
       {"closed circle of 0.5 m radius at the grip's speed", M_PI, true, [](double) { return 2.0; },
        limits(3.6, 0.8, 5.0, 1.0, 1.0), [](double) { return std::sqrt(0.8 * 3.6 / 2.0); }},
       {"closed circle slower than the grip: v_max", M_PI, true, [](double) { return 2.0; },
@@ -93,8 +95,7 @@ std::vector<Case> cases()
          if (s <= 1.0 || s >= 9.0)
            return 1.0;
          const double to_bend = 9.0 - s, from_bend = s - 1.0;
-         return std::min(
-             {3.0, std::sqrt(1.0 + 2.0 * 0.5 * to_bend), std::sqrt(1.0 + 2.0 * 0.5 * from_bend)});
+         return std::min({3.0, std::sqrt(1.0 + 2.0 * 0.5 * to_bend), std::sqrt(1.0 + 2.0 * 0.5 * from_bend)});
        }},
   };
 }

@@ -1,6 +1,7 @@
 // The on-vehicle tick with the tracking profile (config/nmpc_vehicle_node/
 // tracking.yaml, as the node reads it; solver verbose off) on test_c.txt at
-// 0.6, 1.0 and 1.5 m/s, driving on its own model (no pose source), lap after
+// 0.6, 1.0 and 1.5 m/s, and with the racing profile (racing.yaml) at grip
+// fractions 0.8 and 0.9, driving on its own model (no pose source), lap after
 // lap. Reported: the controller's time per tick (the log line's figure,
 // processor clock) and the whole step's wall time, median and p99.
 
@@ -25,19 +26,16 @@
 
 namespace
 {
-bool trackingConfig(double v_target, VehicleWork::VehicleConfig* config, std::string* error)
+bool profileConfig(const char* file, VehicleWork::VehicleConfig* config, std::string* error)
 {
   ProfileFile::Entries entries;
-  if (!ProfileFile::read(PROFILE_FILE, &entries, error))
+  if (!ProfileFile::read(file, &entries, error))
     return false;
-  if (!ProfileFile::apply(
-          entries, [config](auto&& visit) { VehicleWork::visitVehicleParams(config, visit); }, error))
-    return false;
-  config->v_target = v_target;
-  return true;
+  return ProfileFile::apply(
+      entries, [config](auto&& visit) { VehicleWork::visitVehicleParams(config, visit); }, error);
 }
 
-void BM_TrackingTick_TestC(benchmark::State& bench)
+void runTicks(benchmark::State& bench, const VehicleWork::VehicleConfig& config)
 {
   char scratch[] = "/tmp/perf_tracking_tick_XXXXXX";  // loadPath writes cur.txt and xy.txt here
   if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0)
@@ -46,13 +44,11 @@ void BM_TrackingTick_TestC(benchmark::State& bench)
     return;
   }
   perf_support::SilencedOutput silence;
-  VehicleWork::VehicleConfig config;
-  std::string error;
   PathPlanner::Planner track;
-  if (!trackingConfig(bench.range(0) / 10.0, &config, &error) ||
-      VehicleWork::loadVehicleTrack(TRACK_FILE, &track) != VehicleWork::TrackLoad::ok)
+  if (VehicleWork::loadVehicleTrack(TRACK_FILE, &track, config.resample_spacing, config.drive_loops) !=
+      VehicleWork::TrackLoad::ok)
   {
-    bench.SkipWithError(error.empty() ? "track file not loaded" : error.c_str());
+    bench.SkipWithError("track file not loaded");
     return;
   }
   auto tick = std::make_unique<VehicleWork::VehicleTick>(config, track);
@@ -87,8 +83,35 @@ void BM_TrackingTick_TestC(benchmark::State& bench)
   bench.counters["laps"] = laps;
   bench.counters["non_finite_commands"] = non_finite;
 }
+void BM_TrackingTick_TestC(benchmark::State& bench)
+{
+  VehicleWork::VehicleConfig config;
+  std::string error;
+  if (!profileConfig(TRACKING_PROFILE_FILE, &config, &error))
+  {
+    bench.SkipWithError(error.c_str());
+    return;
+  }
+  config.v_target = bench.range(0) / 10.0;
+  runTicks(bench, config);
+}
+
+void BM_RacingTick_TestC(benchmark::State& bench)
+{
+  VehicleWork::VehicleConfig config;
+  std::string error;
+  if (!profileConfig(RACING_PROFILE_FILE, &config, &error))
+  {
+    bench.SkipWithError(error.c_str());
+    return;
+  }
+  config.profile.grip_fraction = bench.range(0) / 10.0;
+  runTicks(bench, config);
+}
 // Argument: v_target in dm/s.
 BENCHMARK(BM_TrackingTick_TestC)->Arg(6)->Arg(10)->Arg(15)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+// Argument: the grip fraction in tenths.
+BENCHMARK(BM_RacingTick_TestC)->Arg(8)->Arg(9)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,11 +4,11 @@
 // nearest point (quintic roots per piece) and reference trajectories at one
 // constant speed.
 
-#include <planner_core/closed_track.h>
 #include <controller_mpc/path_planner_piece_boxes.h>
 #include <geometry_msgs/Point.h>
 #include <natural_spline/natural_cubic_spline.h>
 #include <planner_core/arc_length.h>
+#include <planner_core/closed_track.h>
 #include <planner_core/pose_stamped.h>
 #include <planner_core/track_load.h>
 

@@ -26,8 +26,10 @@ int LapCounter::observe(double s, double now)
   if (std::fabs(step) > max_step_)
     step = 0.0;
   driven_ += step;
-  const int whole = static_cast<int>(std::floor(driven_ / length_));
-  if (whole > static_cast<int>(lap_times_.size()) && static_cast<int>(lap_times_.size()) < laps_)
+  // The last lap ends at the goal, goal_distance before its end.
+  const int next = static_cast<int>(lap_times_.size()) + 1;
+  const double lap_end = next * length_ - (next == laps_ ? goal_distance_ : 0.0);
+  if (next <= laps_ && driven_ >= lap_end)
   {
     lap_times_.push_back(now - lap_start_);
     lap_start_ = now;

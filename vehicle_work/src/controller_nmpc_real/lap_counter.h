@@ -5,9 +5,9 @@
 // longer than max_step is a jump of the nearest point (to another part of a
 // track that passes near itself), not driving, and adds nothing. A car that
 // backs up takes its steps off again. A lap ends each time the distance
-// driven passes a whole number of loops; its time runs from the previous
-// lap's end (the first from the first tick). The goal is reached
-// goal_distance before the end of the last lap.
+// driven passes a whole number of loops, the last lap goal_distance before
+// its end, where the goal is reached; a lap's time runs from the previous
+// lap's end (the first from the first tick).
 
 #include <vector>
 

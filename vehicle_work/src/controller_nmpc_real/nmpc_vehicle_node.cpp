@@ -300,10 +300,13 @@ int runNode()
     ROS_ERROR("Track file %s: %s; the node does not run", path.c_str(), tick->problem().c_str());
     return 1;
   }
+  if (!tick->warning().empty())
+    ROS_WARN("Track file %s: %s", path.c_str(), tick->warning().c_str());
   if (config.laps > 0 && !tick->countsLaps())
-    ROS_WARN("laps %d: track file %s is not driven as a loop with the speed profile (closed track, drive_loops "
-             "and speed_profile on); the goal is its end",
-             config.laps, path.c_str());
+    ROS_WARN(
+        "laps %d: track file %s is not driven as a loop with the speed profile (closed track, drive_loops "
+        "and speed_profile on); the goal is its end",
+        config.laps, path.c_str());
   inputs.tick_ = tick.get();
   add.diagnostics = std::make_unique<VehicleWork::VehicleDiagnostics>(nh, *tick);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "reference_at_speed.h"
 
@@ -12,6 +13,20 @@ namespace
 constexpr double kSampleSpacing = 0.02;  // m
 constexpr double kEps = 1e-8;
 }  // namespace
+
+Bend tightestBend(const SpeedProfile::Profile& profile)
+{
+  Bend bend{std::numeric_limits<double>::infinity(), 0.0};
+  for (std::size_t i = 0; i < profile.curvature.size(); ++i)
+    if (std::fabs(profile.curvature[i]) > 0.0 && 1.0 / std::fabs(profile.curvature[i]) < bend.radius)
+      bend = {1.0 / std::fabs(profile.curvature[i]), profile.s[i]};
+  return bend;
+}
+
+double turningRadius(double wheelbase, double max_steer)
+{
+  return wheelbase / std::tan(max_steer);
+}
 
 bool trackProfile(const PathPlanner::Planner& planner, const SpeedProfile::Limits& limits, bool closed,
                   SpeedProfile::Profile* profile)
@@ -54,8 +69,8 @@ double speedAhead(const SpeedProfile::Profile& profile, double s0, double d, con
 }  // namespace
 
 ProfileReference referenceOnProfile(PathPlanner::Planner* planner, const SpeedProfile::Profile& profile, double x,
-                                    double y, const ProfilePacing& pacing,
-                                    std::vector<PathPlanner::PoseStamped>* path, std::vector<double>* curvature)
+                                    double y, const ProfilePacing& pacing, std::vector<PathPlanner::PoseStamped>* path,
+                                    std::vector<double>* curvature)
 {
   path->clear();
   curvature->clear();

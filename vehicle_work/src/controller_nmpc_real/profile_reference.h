@@ -26,6 +26,17 @@ namespace VehicleCycle
 bool trackProfile(const PathPlanner::Planner& planner, const SpeedProfile::Limits& limits, bool closed,
                   SpeedProfile::Profile* profile);
 
+// The tightest bend of a profile: its radius (m, infinity on a straight
+// track) and where it lies (arc length, m).
+struct Bend
+{
+  double radius, s;
+};
+Bend tightestBend(const SpeedProfile::Profile& profile);
+
+// The car's tightest turn at full steering, wheelbase / tan(max_steer), m.
+double turningRadius(double wheelbase, double max_steer);
+
 struct ProfileReference
 {
   double s0;             // m, arc length of the car's nearest track point
@@ -43,6 +54,6 @@ struct ProfilePacing
   double brake;      // m/s^2, toward rest_at
 };
 ProfileReference referenceOnProfile(PathPlanner::Planner* planner, const SpeedProfile::Profile& profile, double x,
-                                    double y, const ProfilePacing& pacing,
-                                    std::vector<PathPlanner::PoseStamped>* path, std::vector<double>* curvature);
+                                    double y, const ProfilePacing& pacing, std::vector<PathPlanner::PoseStamped>* path,
+                                    std::vector<double>* curvature);
 }  // namespace VehicleCycle

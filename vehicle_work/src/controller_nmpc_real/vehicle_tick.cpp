@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 #include <node_common/command_clamp.h>
@@ -65,6 +66,7 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
     problem_ = SpeedProfile::limitsProblem(config_.profile);
     if (problem_.empty() && !VehicleCycle::trackProfile(planner_, config_.profile, planner_.closed_track_, &profile_))
       problem_ = "the track gives no speed profile (it has no length)";
+    warnTightBends();
     if (problem_.empty() && config_.laps > 0 && profile_.closed)
       laps_ = std::make_unique<LapCounter>(profile_.length, config_.laps, config_.goal.goal_distance,
                                            config_.goal.max_track_distance + 1.0);
@@ -205,6 +207,22 @@ VehicleTuning VehicleTick::tuning() const
           config_.controller.parameters.dt};
 }
 
+void VehicleTick::warnTightBends()
+{
+  if (profile_.empty())
+    return;
+  const VehicleCycle::Bend bend = VehicleCycle::tightestBend(profile_);
+  const double turn =
+      VehicleCycle::turningRadius(config_.controller.model.wheelbase, config_.controller.constraint.max_steer);
+  if (!(bend.radius < turn))
+    return;
+  std::ostringstream text;
+  text.precision(3);
+  text << "the track is tighter than the car can turn: a bend of " << bend.radius << " m radius at " << bend.s
+       << " m along it, the car's tightest turn " << turn << " m";
+  warning_ = text.str();
+}
+
 const std::vector<double>& VehicleTick::lapTimes() const
 {
   static const std::vector<double> none;
@@ -228,8 +246,8 @@ VehicleTick::Estimate VehicleTick::estimate(double x, double y, double yaw)
   Estimate est{};
   if (config_.estimate_filter_tau > 0.0)
   {
-    const VehicleCycle::MotionEstimate raw = VehicleCycle::estimateMotionUnclipped(
-        x, y, yaw, last_x_, last_y_, last_yaw_, config_.tick_dt, vehicle_speed_);
+    const VehicleCycle::MotionEstimate raw =
+        VehicleCycle::estimateMotionUnclipped(x, y, yaw, last_x_, last_y_, last_yaw_, config_.tick_dt, vehicle_speed_);
     est.motion = motion_filter_.filter(raw, config_.tick_dt);
     est.r_noisy = est.motion.r;
     est.v_y_noisy = est.motion.v_y;

@@ -184,6 +184,10 @@ public:
   // "" when the tick can run; otherwise why not (a speed profile the track
   // or its limits do not give).
   const std::string& problem() const { return problem_; }
+  // "" or what the node warns of at the start: with the speed profile, a
+  // track that bends tighter than the car can turn (the model's wheelbase
+  // and steering limit).
+  const std::string& warning() const { return warning_; }
   // Laps are counted (laps > 0 on a loop driven with the speed profile).
   bool countsLaps() const { return laps_ != nullptr; }
   const std::vector<double>& lapTimes() const;
@@ -207,6 +211,7 @@ private:
   double clampSpeed(double speed);
   // With laps counted: this tick's step along the loop, and the lap it ends.
   void countLap(double now_s, VehicleRecord* rec);
+  void warnTightBends();
 
   VehicleConfig config_;
   PathPlanner::Planner planner_;
@@ -231,6 +236,7 @@ private:
   SpeedProfile::Profile profile_;
   std::unique_ptr<LapCounter> laps_;
   std::string problem_;
+  std::string warning_;
   double speed_command_;  // m/s, this tick's (v_target without the speed profile)
   double track_s_ = 0.0;  // m, with the speed profile
 

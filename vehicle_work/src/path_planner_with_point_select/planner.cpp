@@ -57,8 +57,8 @@ bool Planner::loadPath(std::string filename, double scale)
     // The file's last point once more; on a loop driven as one only once
     // (its closing splines need distinct knots).
     const bool loop = drive_loops_ && isClosedTrack(all);
-    if (!all.empty() && !(loop && !waypoints_.empty() && waypoints_.back().x == all.back().x &&
-                          waypoints_.back().y == all.back().y))
+    if (!all.empty() &&
+        !(loop && !waypoints_.empty() && waypoints_.back().x == all.back().x && waypoints_.back().y == all.back().y))
       waypoints_.push_back(all.back());
   }
   const std::size_t tables_from = curvature_.size();

@@ -31,7 +31,7 @@ TEST(LapCounter, LapsAcrossTheJoinWithTheirTimes)
 {
   LapCounter c(10.0, 3, 0.3, 1.0);
   double s = 9.0, now = 0.0;
-  c.observe(s, now);  // starts 1 m before the join
+  c.observe(s, now);                            // starts 1 m before the join
   EXPECT_EQ(drive(&c, &s, &now, 2.0, 4.0), 0);  // 8 m
   EXPECT_NEAR(c.driven(), 8.0, 1e-9);
   EXPECT_EQ(drive(&c, &s, &now, 2.0, 2.0), 1);  // 12 m: lap 1 at 5 s
@@ -43,8 +43,11 @@ TEST(LapCounter, LapsAcrossTheJoinWithTheirTimes)
   EXPECT_FALSE(c.goalReached());
   drive(&c, &s, &now, 1.0, 7.6);  // 29.6 m: 0.4 m short of the end of lap 3
   EXPECT_FALSE(c.goalReached());
-  drive(&c, &s, &now, 1.0, 0.2);  // 29.8 m: within 0.3 m
+  EXPECT_EQ(drive(&c, &s, &now, 1.0, 0.2), 3);  // 29.8 m: within 0.3 m, the last lap ends
   EXPECT_TRUE(c.goalReached());
+  ASSERT_EQ(c.lapTimes().size(), 3u);
+  EXPECT_NEAR(c.lapTimes()[2], 7.8, 0.021);
+  EXPECT_EQ(drive(&c, &s, &now, 1.0, 1.0), 0);  // no lap after the last
   EXPECT_NEAR(c.remaining(), 0.2, 1e-9);
 }
 

@@ -85,7 +85,8 @@ TEST_F(OnTestTrack, ReferencePacedByTheProfile)
   {
     const double t = at * planner_.spline_max_t_;
     const double x = planner_.spline_x_(t), y = planner_.spline_y_(t);
-    const ProfileReference r = referenceOnProfile(&planner_, profile, x, y, {dt, 9, min_speed, lag, kNoRest, 2.0}, &path, &curvature);
+    const ProfileReference r =
+        referenceOnProfile(&planner_, profile, x, y, {dt, 9, min_speed, lag, kNoRest, 2.0}, &path, &curvature);
     ASSERT_EQ(path.size(), 9u);
     ASSERT_EQ(curvature.size(), 9u);
     EXPECT_NEAR(r.s0, planner_.lengthOfSpline(0.0, planner_.nearest_t_), 1e-3);
@@ -122,9 +123,8 @@ TEST_F(OnTestTrack, TickCommandsTheProfilesSpeed)
   const VehicleWork::VehicleRecord rec = tick.step(0.02);
   EXPECT_NEAR(rec.track_s, planner_.lengthOfSpline(0.0, t), 0.02);
   EXPECT_DOUBLE_EQ(rec.profile_speed, std::max(profile.speedAt(rec.track_s), config.profile_min_speed));
-  EXPECT_DOUBLE_EQ(rec.speed_command,
-                   std::max(profile.speedAt(rec.track_s + config.drive_lag * rec.profile_speed),
-                            config.profile_min_speed));
+  EXPECT_DOUBLE_EQ(rec.speed_command, std::max(profile.speedAt(rec.track_s + config.drive_lag * rec.profile_speed),
+                                               config.profile_min_speed));
   EXPECT_GT(rec.speed_command, 1.0);  // the middle of the track is no 0.6 m/s crawl
 
   config.profile.grip_fraction = 0.0;
