@@ -1,9 +1,8 @@
 #pragma once
 // What a racing run is measured against: the time the ideal profile takes
 // (the whole grip, no lateral-jerk limit, the run's other limits) over the
-// same drive, from rest at the start to the goal: one pass of an open track,
-// or `laps` laps of a loop (driven as one long track with its bends
-// repeated, at rest again at the end of the last lap).
+// same drive as the controller's, from rest at the start to the goal
+// (profile_reference.h, idealDriveTime).
 
 #include <string>
 
@@ -13,10 +12,8 @@ namespace closed_loop
 {
 struct IdealDrive
 {
-  double time_s = 0.0;    // to the goal: goal_distance before the end
-  double length_m = 0.0;  // of the whole drive
-  bool closed = false;    // the track was driven as a loop
-  int laps = 1;
+  double time_s = 0.0;  // to the goal
+  bool closed = false;  // the track was driven as a loop
 };
 
 // Loads the track as the controller does (resampling, loops). False, with

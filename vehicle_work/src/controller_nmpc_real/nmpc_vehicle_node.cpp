@@ -60,6 +60,7 @@ struct Additions
   std::string estimate_frame = "controller_nmpc_pose";
   tf2_ros::TransformBroadcaster tf;
   std::unique_ptr<VehicleWork::VehicleDiagnostics> diagnostics;
+  ros::Publisher speed_profile;  // with the speed profile on
 };
 
 // The messages kept from tick to tick.
@@ -302,6 +303,13 @@ int runNode()
   }
   if (!tick->warning().empty())
     ROS_WARN("Track file %s: %s", path.c_str(), tick->warning().c_str());
+  if (!tick->speedProfile().empty())
+  {
+    // Latched: rviz and a recording get the profile whenever they join.
+    add.speed_profile = nh.advertise<visualization_msgs::Marker>("speed_profile", 1, true);
+    add.speed_profile.publish(
+        VehicleMessages::speedProfileMarker(tick->planner(), tick->speedProfile(), add.map_frame, ros::Time::now()));
+  }
   if (config.laps > 0 && !tick->countsLaps())
     ROS_WARN(
         "laps %d: track file %s is not driven as a loop with the speed profile (closed track, drive_loops "

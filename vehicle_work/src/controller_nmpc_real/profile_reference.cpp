@@ -14,6 +14,30 @@ constexpr double kSampleSpacing = 0.02;  // m
 constexpr double kEps = 1e-8;
 }  // namespace
 
+double idealDriveTime(const PathPlanner::Planner& planner, const SpeedProfile::Limits& limits, bool closed, int laps,
+                      double goal_distance)
+{
+  SpeedProfile::Limits ideal = limits;
+  ideal.grip_fraction = 1.0;
+  ideal.lateral_jerk = 0.0;
+  SpeedProfile::Profile one;
+  if (!trackProfile(planner, ideal, closed, &one))
+    return std::numeric_limits<double>::quiet_NaN();
+  const int n = closed ? std::max(laps, 1) : 1;
+  std::vector<double> s, parameter, curvature;
+  for (int lap = 0; lap < n; ++lap)
+    for (std::size_t i = lap == 0 ? 0 : 1; i < one.s.size(); ++i)
+    {
+      s.push_back(lap * one.length + one.s[i]);
+      parameter.push_back(lap * one.parameter.back() + one.parameter[i]);
+      curvature.push_back(one.curvature[i]);
+    }
+  SpeedProfile::Profile drive;
+  if (!SpeedProfile::computeProfile(s, parameter, curvature, false, ideal, &drive))
+    return std::numeric_limits<double>::quiet_NaN();
+  return drive.timeTo(drive.length - goal_distance);
+}
+
 Bend tightestBend(const SpeedProfile::Profile& profile)
 {
   Bend bend{std::numeric_limits<double>::infinity(), 0.0};

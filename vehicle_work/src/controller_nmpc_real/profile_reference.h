@@ -26,6 +26,14 @@ namespace VehicleCycle
 bool trackProfile(const PathPlanner::Planner& planner, const SpeedProfile::Limits& limits, bool closed,
                   SpeedProfile::Profile* profile);
 
+// Time the ideal profile takes over a drive of the track, from rest at the
+// start to goal_distance before the end: the limits with the whole grip
+// (f = 1) and no lateral-jerk limit; one pass of an open track, or `laps`
+// laps of a closed one (driven as one long track with its bends repeated,
+// at rest at the end of the last lap). NaN when the track gives no profile.
+double idealDriveTime(const PathPlanner::Planner& planner, const SpeedProfile::Limits& limits, bool closed, int laps,
+                      double goal_distance);
+
 // The tightest bend of a profile: its radius (m, infinity on a straight
 // track) and where it lies (arc length, m).
 struct Bend

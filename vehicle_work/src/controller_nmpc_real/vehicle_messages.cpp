@@ -1,5 +1,7 @@
 #include "vehicle_messages.h"
 
+#include <algorithm>
+
 #include <tf/transform_datatypes.h>
 
 namespace VehicleMessages
@@ -95,6 +97,40 @@ void tickRecord(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp, t
   out->profile_speed = rec.profile_speed;
   out->lap = rec.lap;
   out->lap_time_s = rec.lap_time_s;
+  out->ideal_time_s = rec.ideal_time_s;
+}
+
+visualization_msgs::Marker speedProfileMarker(const PathPlanner::Planner& planner, const SpeedProfile::Profile& profile,
+                                              const std::string& map_frame, const ros::Time& stamp)
+{
+  visualization_msgs::Marker m;
+  m.header.frame_id = map_frame;
+  m.header.stamp = stamp;
+  m.ns = "speed_profile";
+  m.type = visualization_msgs::Marker::LINE_STRIP;
+  m.action = visualization_msgs::Marker::ADD;
+  m.pose.orientation.w = 1.0;
+  m.scale.x = 0.03;
+  m.color.a = 1.0;
+  double fastest = 0.0;
+  for (double v : profile.v)
+    fastest = std::max(fastest, v);
+  for (std::size_t i = 0; i < profile.v.size(); ++i)
+  {
+    geometry_msgs::Point p;
+    p.x = planner.spline_x_(profile.parameter[i]);
+    p.y = planner.spline_y_(profile.parameter[i]);
+    p.z = 0.0;
+    std_msgs::ColorRGBA c;
+    const double share = fastest > 0.0 ? profile.v[i] / fastest : 0.0;
+    c.r = static_cast<float>(share);
+    c.g = 0.2f;
+    c.b = static_cast<float>(1.0 - share);
+    c.a = 1.0f;
+    m.points.push_back(p);
+    m.colors.push_back(c);
+  }
+  return m;
 }
 
 geometry_msgs::TransformStamped poseTransform(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp,

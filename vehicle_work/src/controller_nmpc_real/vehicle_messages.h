@@ -9,6 +9,7 @@
 #include <geometry_msgs/TransformStamped.h>
 #include <nav_msgs/Path.h>
 #include <tracking_msgs/TickRecord.h>
+#include <visualization_msgs/Marker.h>
 
 #include <planner_core/pose_stamped.h>
 
@@ -34,6 +35,12 @@ void predictedTrajectory(const std::vector<VehicleCycle::DrawnPose>& drawn, geom
 // (rec.log, with its t_tick), the speed command and whether a safety stop
 // holds the car.
 void tickRecord(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp, tracking_msgs::TickRecord* out);
+
+// The track's speed profile as a line strip in map_frame, one point per
+// profile sample, coloured by its speed from blue (rest) to red (the
+// profile's fastest). No points for an empty profile.
+visualization_msgs::Marker speedProfileMarker(const PathPlanner::Planner& planner, const SpeedProfile::Profile& profile,
+                                              const std::string& map_frame, const ros::Time& stamp);
 
 // The pose the tick started from as the transform map_frame -> frame.
 geometry_msgs::TransformStamped poseTransform(const VehicleWork::VehicleRecord& rec, const ros::Time& stamp,

@@ -67,6 +67,10 @@ VehicleTick::VehicleTick(const VehicleConfig& config, PathPlanner::Planner plann
     if (problem_.empty() && !VehicleCycle::trackProfile(planner_, config_.profile, planner_.closed_track_, &profile_))
       problem_ = "the track gives no speed profile (it has no length)";
     warnTightBends();
+    if (problem_.empty())
+      ideal_time_ = VehicleCycle::idealDriveTime(planner_, config_.profile, profile_.closed,
+                                                 config_.laps > 0 && profile_.closed ? config_.laps : 1,
+                                                 config_.goal.goal_distance);
     if (problem_.empty() && config_.laps > 0 && profile_.closed)
       laps_ = std::make_unique<LapCounter>(profile_.length, config_.laps, config_.goal.goal_distance,
                                            config_.goal.max_track_distance + 1.0);
@@ -141,6 +145,7 @@ VehicleRecord VehicleTick::step(double now_s)
   rec.speed_command = rec.safety.hold ? 0.0 : clampSpeed(speed_command_);
   rec.clamp_count = clamp_count_;
   rec.track_s = track_s_;
+  rec.ideal_time_s = ideal_time_;
   rec.profile_speed = reference_.front().v;
   rec.steer_command = steer;
   rec.steer_deg = steer * kRadToDeg;

@@ -128,6 +128,7 @@ struct VehicleRecord
   double profile_speed;         // m/s, the profile's speed there (speed profile on; else v_target)
   int lap;                      // the lap this tick completed (1, 2, ...), 0 for none
   double lap_time_s;            // that lap's time
+  double ideal_time_s;          // the ideal profile's time to the goal (speed profile on; else 0)
 };
 
 // How loading the track went; anything but ok leaves the node without a track.
@@ -188,6 +189,9 @@ public:
   // track that bends tighter than the car can turn (the model's wheelbase
   // and steering limit).
   const std::string& warning() const { return warning_; }
+  // The ideal profile's time to the goal (profile_reference.h,
+  // idealDriveTime), with the speed profile on; else 0.
+  double idealTime() const { return ideal_time_; }
   // Laps are counted (laps > 0 on a loop driven with the speed profile).
   bool countsLaps() const { return laps_ != nullptr; }
   const std::vector<double>& lapTimes() const;
@@ -239,6 +243,7 @@ private:
   std::string warning_;
   double speed_command_;  // m/s, this tick's (v_target without the speed profile)
   double track_s_ = 0.0;  // m, with the speed profile
+  double ideal_time_ = 0.0;
 
   // Per-tick buffers, reused so that a tick allocates nothing once warm.
   std::vector<PathPlanner::PoseStamped> reference_;

@@ -12,7 +12,8 @@ namespace
 {
 using VehicleWork::LapCounter;
 
-// Drives the counter at `speed` m/s in 0.02 s ticks from `from` for `seconds`.
+// Drives the counter at `speed` m/s in 0.02 s ticks from *s for `seconds`;
+// the last lap it completed (0: none).
 int drive(LapCounter* c, double* s, double* now, double speed, double seconds)
 {
   int last = 0;
@@ -45,10 +46,11 @@ TEST(LapCounter, LapsAcrossTheJoinWithTheirTimes)
   EXPECT_FALSE(c.goalReached());
   EXPECT_EQ(drive(&c, &s, &now, 1.0, 0.2), 3);  // 29.8 m: within 0.3 m, the last lap ends
   EXPECT_TRUE(c.goalReached());
-  ASSERT_EQ(c.lapTimes().size(), 3u);
-  EXPECT_NEAR(c.lapTimes()[2], 7.8, 0.021);
-  EXPECT_EQ(drive(&c, &s, &now, 1.0, 1.0), 0);  // no lap after the last
   EXPECT_NEAR(c.remaining(), 0.2, 1e-9);
+  ASSERT_EQ(c.lapTimes().size(), 3u);
+  EXPECT_NEAR(c.lapTimes()[2], 9.7, 0.021);     // from 20 m to the goal at 29.7 m, at 1 m/s
+  EXPECT_EQ(drive(&c, &s, &now, 1.0, 1.0), 0);  // no lap after the last
+  EXPECT_EQ(c.lapTimes().size(), 3u);
 }
 
 TEST(LapCounter, JumpsAddNothingBackingUpTakesOff)
