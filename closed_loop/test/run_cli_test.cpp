@@ -93,7 +93,7 @@ TEST(ClosedLoopRun, RefusesBadArgumentsWithOneLineAndStatusTwo)
       {"--setup vehicle" + lap + " --speed 0", "above 0"},
       {"--setup vehicle" + lap + " --speed fast", "--speed fast"},
       {"--setup vehicle" + lap + " --speed 1 --grip-fraction 0.5", "exclude each other"},
-      {"--setup vehicle" + lap + " --grip-fraction 0.5", "no grip_fraction"},
+      {"--setup bench" + lap + " --grip-fraction 0.5", "no grip_fraction"},  // the bench has no speed profile
       {"--setup vehicle" + lap + " --seed -1", "whole number"},
       {"--setup vehicle" + lap + " --laps 2", "not closed"},
       {"--setup vehicle" + lap + " --pose-noise nan", "--pose-noise"},

@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include <closed_loop/racing_figures.h>
 #include <closed_loop/track_measure.h>
 #include <closed_loop/vehicle_setups.h>
 #include <controller_nmpc_bench/bench_params.h>
@@ -94,6 +96,19 @@ VehicleFaults faultsOf(const RunRequest& r)
   return f;
 }
 
+// With the speed profile: ideal_time_s (the ideal profile's time to the
+// goal, racing_figures.h), driven_time_s (from the controller's start to the
+// goal; null without it) and time_over_ideal (driven / ideal - 1; null).
+void addRacingFigures(const VehicleSetup& s, const Figures& f, JsonLine* line)
+{
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  IdealDrive ideal;
+  std::string why;
+  const double ideal_s = idealDrive(s.track_file, s.controller, &ideal, &why) ? ideal.time_s : none;
+  const double driven_s = f.goal_reached ? f.goal_time_s - s.limits.controller_start_s : none;
+  line->add("ideal_time_s", ideal_s).add("driven_time_s", driven_s).add("time_over_ideal", driven_s / ideal_s - 1.0);
+}
+
 bool runVehicle(const RunRequest& r, JsonLine* line, std::string* error)
 {
   VehicleSetup s;
@@ -110,6 +125,8 @@ bool runVehicle(const RunRequest& r, JsonLine* line, std::string* error)
   const Run run = runVehicleSetup(s);
   *line = requestJson(r, s.limits.max_time_s);
   addFigures(run.figures, line);
+  if (s.controller.speed_profile)
+    addRacingFigures(s, run.figures, line);
   return true;
 }
 

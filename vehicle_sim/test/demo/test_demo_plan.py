@@ -40,15 +40,16 @@ class DemoPlan(unittest.TestCase):
         # The car's launch file with profiles, the bench's not yet.
         mixed = dict(WITH_PROFILES, bench=BEFORE["bench"])
         cases = [
-            (None, None, False, WITH_PROFILES, ["vehicle_nmpc", "vehicle_nmpc_tracking"], 0),
+            (None, None, False, WITH_PROFILES, ["vehicle_nmpc", "vehicle_nmpc_tracking", "vehicle_nmpc_racing"], 0),
             (None, None, False, BEFORE, ["vehicle_nmpc"], 1),
             ("vehicle", None, False, WITH_PROFILES, ["vehicle_nmpc"], 0),
             ("vehicle", "tracking", False, WITH_PROFILES, ["vehicle_nmpc_tracking"], 0),
+            ("vehicle", "racing", False, WITH_PROFILES, ["vehicle_nmpc_racing"], 0),
             ("bench", None, True, WITH_PROFILES, ["bench_nmpc", "bench_pursuit"], 0),
-            ("all", None, False, WITH_PROFILES, ["vehicle_nmpc", "vehicle_nmpc_tracking", "bench_nmpc",
-                                                 "bench_nmpc_tracking", "bench_pursuit", "sim_mpc"], 0),
-            ("all", None, False, mixed, ["vehicle_nmpc", "vehicle_nmpc_tracking", "bench_nmpc", "bench_pursuit",
-                                         "sim_mpc"], 1),
+            ("all", None, False, WITH_PROFILES, ["vehicle_nmpc", "vehicle_nmpc_tracking", "vehicle_nmpc_racing",
+                                                 "bench_nmpc", "bench_nmpc_tracking", "bench_pursuit", "sim_mpc"], 0),
+            ("all", None, False, mixed, ["vehicle_nmpc", "vehicle_nmpc_tracking", "vehicle_nmpc_racing", "bench_nmpc",
+                                         "bench_pursuit", "sim_mpc"], 1),
             ("all", None, False, BEFORE, ["vehicle_nmpc", "bench_nmpc", "bench_pursuit", "sim_mpc"], 2),
         ]
         for setup, profile, compare, declared, names, notes_expected in cases:
@@ -88,6 +89,24 @@ class DemoPlan(unittest.TestCase):
                     self.plan(declared=BEFORE, **case)
         with self.assertRaisesRegex(ValueError, "no profiles"):
             self.plan("sim", "tracking")
+        with self.assertRaisesRegex(ValueError, "no racing profile"):
+            self.plan("bench", "racing")
+        with self.assertRaisesRegex(ValueError, "racing profile only"):
+            self.plan("vehicle", "tracking", laps=2)
+        with self.assertRaisesRegex(ValueError, r"vehicle\.launch has no argument laps"):
+            self.plan("vehicle", "racing", laps=2)
+
+    def test_racing_options_reach_the_launch_file(self):
+        declared = dict(WITH_PROFILES, vehicle=WITH_PROFILES["vehicle"] | {"laps", "grip_fraction"})
+        runs, _ = self.plan("vehicle", "racing", declared=declared, laps=3, grip_fraction=0.85)
+        args = args_of(runs[0])
+        self.assertEqual(("racing", "3", "0.85"), (args["profile"], args["laps"], args["grip_fraction"]))
+        # Three laps of the 11 m track at no less than 0.6 m/s, with room to spare.
+        self.assertAlmostEqual(2.5 * 11.0 * 3 / 0.6, runs[0].max_seconds, delta=2.0)
+        # The default demo hands them to its racing run alone.
+        runs, _ = self.plan(None, None, declared=declared, own_track=False, laps=2)
+        self.assertEqual(["vehicle_nmpc", "vehicle_nmpc_tracking", "vehicle_nmpc_racing"], [r.name for r in runs])
+        self.assertEqual([None, None, "2"], [args_of(r).get("laps") for r in runs])
 
     def test_declared_args_are_read_from_the_launch_file(self):
         path = os.path.join(self.dir, "x.launch")

@@ -1,11 +1,14 @@
 """Drive one or all setups in simulation and report how well the car tracked.
 
-    python3 -m stack_tools.demo [vehicle|bench|sim|all] [--profile builtin|tracking]
+    python3 -m stack_tools.demo [vehicle|bench|sim|all] [--profile builtin|tracking|racing]
         [--track FILE] [--speed V] [--noise STD] [--seconds S] [--compare] [--out DIR]
+        [--grip-fraction F] [--laps N]
 
-Without a setup the car's setup is driven twice, with the built-in constants
-and with the tracking profile, side by side; "all" adds the bench with both
-profiles, pure pursuit alone and the simulator setup. Each run gets a private
+Without a setup the car's setup is driven three times, with the built-in
+constants, the tracking profile and the racing profile, side by side; "all"
+adds the bench with its two profiles, pure pursuit alone and the simulator
+setup. The racing profile drives the track's speed profile (--grip-fraction:
+the share of the tyres' grip it asks for; --laps: laps of a closed track). Each run gets a private
 ROS master on a free loopback port, starts the setup's launch file, records
 every topic to a bag, ends when the controller reaches the goal (vehicle and
 bench setups) or after the given time (simulator setup: one lap at 2 m/s by
@@ -42,6 +45,8 @@ def parse_args(argv):
     parser.add_argument("--noise", type=float, help="pose noise standard deviation of the simulator, m")
     parser.add_argument("--seconds", type=float, help="run length limit, s")
     parser.add_argument("--compare", action="store_true", help="bench: NMPC and pure pursuit side by side")
+    parser.add_argument("--grip-fraction", type=float, help="racing: share of the tyres' grip, in (0, 1]")
+    parser.add_argument("--laps", type=int, help="racing: laps of a closed track (goal after the last)")
     parser.add_argument("--rviz", action="store_true", help="open rviz (needs a display)")
     parser.add_argument("--out", help="report folder (default: a new reports/demo/<UTC time>)")
     parser.add_argument("--run-one", help=argparse.SUPPRESS)  # one run, in a process of its own
@@ -50,6 +55,10 @@ def parse_args(argv):
         value = getattr(args, name)
         if value is not None and not (math.isfinite(value) and (value >= 0 if low_ok else value > 0)):
             parser.error("--%s must be a %s number" % (name, "non-negative" if low_ok else "positive"))
+    if args.grip_fraction is not None and not (math.isfinite(args.grip_fraction) and 0 < args.grip_fraction <= 1):
+        parser.error("--grip-fraction must lie in (0, 1]")
+    if args.laps is not None and args.laps < 1:
+        parser.error("--laps must be a positive whole number")
     if args.track and not os.path.isfile(args.track):
         parser.error("--track: no such file: %s" % args.track)
     return args
@@ -73,10 +82,10 @@ def new_report_folder(base=REPORTS):
 def child_argv(args, out_dir, run):
     argv = [sys.executable, "-m", "stack_tools.demo"] + ([args.setup] if args.setup else [])
     argv += ["--out", out_dir, "--run-one", run.name]
-    for flag in ("profile", "track", "speed", "noise", "seconds"):
+    for flag in ("profile", "track", "speed", "noise", "seconds", "grip_fraction", "laps"):
         value = getattr(args, flag)
         if value is not None:
-            argv += ["--" + flag, str(value)]
+            argv += ["--" + flag.replace("_", "-"), str(value)]
     argv += ["--compare"] if args.compare else []
     argv += ["--rviz"] if args.rviz else []
     return argv
@@ -117,7 +126,8 @@ def drive_one(args, runs, stop):
 
 def main(argv, stop):
     args = parse_args(argv)
-    opts = plan.Options(track=args.track, speed=args.speed, noise=args.noise, seconds=args.seconds)
+    opts = plan.Options(track=args.track, speed=args.speed, noise=args.noise, seconds=args.seconds,
+                        grip_fraction=args.grip_fraction, laps=args.laps)
     try:
         runs, notes = plan.plan_runs(args.setup, args.profile, args.compare, opts)
     except (OSError, ValueError) as err:

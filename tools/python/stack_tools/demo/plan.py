@@ -5,12 +5,12 @@ from dataclasses import dataclass, replace
 from typing import Tuple
 
 from stack_tools import track_geometry as geometry
-from stack_tools.demo import launch_args
+from stack_tools.demo import launch_args, racing
 
 SIM_SPEED_M_S = 2.0          # the simulator MPC node's reference speed
 VEHICLE_SPEED_M_S = 0.6      # the on-vehicle node's built-in reference speed
 BENCH_SPEED_M_S = 1.0        # the bench node's built-in reference speed
-PROFILES = ("builtin", "tracking")
+PROFILES = ("builtin", "tracking", racing.RACING)
 
 
 @dataclass(frozen=True, kw_only=True)
@@ -46,6 +46,8 @@ class Options:
     speed: float = None
     noise: float = None
     seconds: float = None
+    grip_fraction: float = None  # racing profile only
+    laps: int = None             # racing profile only
 
 
 def _driving_limit(opts, length, speed):
@@ -78,6 +80,7 @@ def car_launch_args(setup, profile, controller, track, opts, declared):
         required["v_target"] = repr(opts.speed)
     if opts.noise is not None:
         required["pose_noise"] = "%g" % opts.noise
+    required.update(racing.launch_arguments(profile, opts))
     return launch_args.launch_arguments(declared, required, optional, "%s.launch" % setup)
 
 
@@ -93,8 +96,10 @@ def car_run(setup, profile, controller, opts, declared):
     if profile != "builtin":
         name += "_" + profile
     speed = opts.speed or (VEHICLE_SPEED_M_S if setup == "vehicle" else BENCH_SPEED_M_S)
+    length = _track_length(track, 1.0)
+    limit = racing.time_limit(opts, length) if profile == racing.RACING else _driving_limit(opts, length, speed)
     return Run(name=name, setup=setup, launch_args=tuple(args), track=track, scale=1.0,
-               max_seconds=_driving_limit(opts, _track_length(track, 1.0), speed), goal_nodes=goal)
+               max_seconds=limit, goal_nodes=goal)
 
 
 def sim_run(opts, declared):
@@ -116,7 +121,7 @@ def profiles_to_drive(setup, asked, declared, notes):
     if asked:
         return [asked]
     if "profile" in declared:
-        return list(PROFILES)
+        return list(racing.profiles_of(setup, PROFILES))
     notes.append("%s.launch has no 'profile' argument in this checkout: only the built-in constants are driven"
                  % setup)
     return ["builtin"]
@@ -129,7 +134,8 @@ def plan_runs(setup, profile, compare, opts, declared_of=None):
     declared_of(setup) gives the argument names of a setup's launch file."""
     declared_of = declared_of or (lambda s: launch_args.declared_args(launch_args.setup_launch_file(s)))
     if profile is not None and profile not in PROFILES:
-        raise ValueError("unknown profile %r (builtin or tracking)" % profile)
+        raise ValueError("unknown profile %r (%s)" % (profile, ", ".join(PROFILES)))
+    racing.check(setup, profile, opts)
     notes = []
     runs = []
     if setup in (None, "vehicle", "all"):

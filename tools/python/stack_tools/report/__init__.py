@@ -14,6 +14,7 @@ import os
 from stack_tools import track_geometry as geometry
 from stack_tools.report.metrics import compute_metrics
 from stack_tools.report.picture import plot
+from stack_tools.report.racing import add_racing
 from stack_tools.report.recording import read_bag
 from stack_tools.report.summary import summary_text
 
@@ -29,9 +30,10 @@ def make_report(bag, setup, track, scale, out_dir, goal_reached="unknown", label
     png = os.path.join(out_dir, "%s.png" % label)
     plot(rec, points, poly, dist, metrics, png, label)
     metrics["picture"] = png
+    racing_lines = add_racing(rec, metrics, out_dir, label, points)
     with open(os.path.join(out_dir, "%s_metrics.json" % label), "w") as handle:
         json.dump(metrics, handle, indent=2, sort_keys=True)
-    text = summary_text(metrics, label)
+    text = "\n".join([summary_text(metrics, label)] + racing_lines)
     with open(os.path.join(out_dir, "%s_summary.txt" % label), "w") as handle:
         handle.write(text + "\n")
     return metrics, text
