@@ -51,11 +51,20 @@ def distance_driven(track_s):
     return np.concatenate(([0.0], np.cumsum(steps))) + track_s[0]
 
 
-def lateral_acceleration(rec):
-    """v * yaw rate of the true state, m/s^2, at its own times."""
-    if len(rec.t) < 3:
-        return np.zeros(len(rec.t))
-    rate = np.gradient(np.unwrap(rec.yaw), rec.t)
+def lateral_acceleration(rec, window_s=0.1):
+    """v * yaw rate of the true state, m/s^2, at its own times; the yaw rate
+    from the heading change over about window_s around each sample (the
+    bag's time stamps jitter by a few milliseconds, which a difference of
+    neighbouring samples would turn into spikes)."""
+    n = len(rec.t)
+    if n < 3:
+        return np.zeros(n)
+    yaw = np.unwrap(rec.yaw)
+    k = max(1, int(round(window_s / 2 / max(float(np.median(np.diff(rec.t))), 1e-6))))
+    lo = np.clip(np.arange(n) - k, 0, n - 1)
+    hi = np.clip(np.arange(n) + k, 0, n - 1)
+    span = rec.t[hi] - rec.t[lo]
+    rate = np.where(span > 0.0, (yaw[hi] - yaw[lo]) / np.where(span > 0.0, span, 1.0), 0.0)
     return rec.speed * rate
 
 
