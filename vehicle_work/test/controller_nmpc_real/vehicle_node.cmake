@@ -24,3 +24,8 @@ add_dependencies(vehicle_additions_rostest nmpc_vehicle_node ${catkin_EXPORTED_T
 
 # Runtime tuning through dynamic_reconfigure (a Python test node).
 add_rostest(${real_test_dir}/vehicle_tuning.test DEPENDENCIES nmpc_vehicle_node)
+
+# The racing profile's topics: the latched speed profile, the record's racing figures.
+add_rostest_in_own_home(vehicle_racing_rostest test/controller_nmpc_real/vehicle_racing.test
+                        ${real_test_dir}/vehicle_racing_rostest.cpp)
+add_dependencies(vehicle_racing_rostest nmpc_vehicle_node ${catkin_EXPORTED_TARGETS})
