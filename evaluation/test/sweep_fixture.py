@@ -4,6 +4,7 @@ own), the records of a results file, and the workspace's closed_loop_run."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -50,9 +51,25 @@ def environment(program, **extra):
     return env
 
 
-def start_sweep(args, env, module="stack_tools.evaluate", cwd=None):
-    return subprocess.Popen([sys.executable, "-m", module] + args, env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, cwd=cwd)
+def _sigint_as_from_a_terminal():
+    # A test runner started in the background may hand its children SIGINT
+    # ignored, and Python then leaves it ignored: the sweep under test gets
+    # it at its default, as a user's terminal gives it.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+def start_sweep(test, args, env, module="stack_tools.evaluate", cwd=None):
+    """The sweep (or tuner) as a process of its own, ended if the test leaves it running."""
+    process = subprocess.Popen([sys.executable, "-m", module] + args, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, cwd=cwd, preexec_fn=_sigint_as_from_a_terminal)
+
+    def end():
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+
+    test.addCleanup(end)
+    return process
 
 
 def sweep(args, env, module="stack_tools.evaluate", timeout=240, cwd=None):

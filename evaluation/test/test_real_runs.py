@@ -43,7 +43,7 @@ class InterruptedSweep(unittest.TestCase):
         program, calls = logging_wrapper(scratch.dir, real_program())
         env = environment(program)
         args = [scratch.matrix(MATRIX), "--out", scratch.out, "--jobs", "2", "--no-plots"]
-        first = start_sweep(args, env, cwd=scratch.dir)
+        first = start_sweep(self, args, env, cwd=scratch.dir)
         self.assertTrue(wait_for_lines(scratch.results, 3, timeout=120))
         first.send_signal(signal.SIGINT)
         _, err = first.communicate(timeout=60)

@@ -52,7 +52,7 @@ class SweepEndings(unittest.TestCase):
         program, calls = logging_wrapper(self.scratch.dir, FAKE_PROGRAM)
         env = environment(program, FAKE_RUN_SLEEP=0.2)
         args = [self.scratch.matrix(small(seeds=[1, 2, 3, 4, 5])), "--out", self.scratch.out, "--jobs", "2"]
-        first = start_sweep(args, env)
+        first = start_sweep(self, args, env)
         self.assertTrue(wait_for_lines(self.scratch.results, 4))
         first.send_signal(signal.SIGINT)
         _, err = first.communicate(timeout=30)

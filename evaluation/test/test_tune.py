@@ -153,7 +153,7 @@ class TuneRuns(unittest.TestCase):
 
     def test_a_study_goes_on_after_an_interrupt_and_runs_nothing_twice(self):
         env = environment(self.program, FAKE_RUN_SLEEP=0.15)
-        first = start_sweep(self.args(6), env, module=TUNE)
+        first = start_sweep(self, self.args(6), env, module=TUNE)
         runs = os.path.join(self.scratch.out, "runs.jsonl")
         self.assertTrue(wait_for_lines(runs, 14))  # start, shipped profile, then into the trials
         first.send_signal(signal.SIGINT)
@@ -199,7 +199,7 @@ class TuneRuns(unittest.TestCase):
         address = loopback_cluster(self, self.scratch.dir, env, workers=1)
         on_cluster = self.args(6, self.scratch.path("out1"), None, "--storage", server.url(), "--scheduler", address)
         local = self.args(6, self.scratch.path("out2"), 1, "--storage", server.url())
-        tuners = [start_sweep(args, env, module=TUNE) for args in (on_cluster, local)]
+        tuners = [start_sweep(self, args, env, module=TUNE) for args in (on_cluster, local)]
         out_of = []
         for t in tuners:
             out, err = t.communicate(timeout=200)
