@@ -62,10 +62,14 @@ def tunable_ranges(setup):
     if os.path.exists(path) and os.path.exists(reader):
         spec = importlib.util.spec_from_file_location("param_schema", reader)
         module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        schema = module.Schema(path)
-        return {p.name: (p.type, p.range.lo, p.range.hi, p.default, bool(p.range.lo_open)) for p in schema.params
-                if p.tunable and p.type in ("double", "int")}, os.path.relpath(path, REPOSITORY)
+        try:
+            spec.loader.exec_module(module)
+            schema = module.Schema(path)
+            return {p.name: (p.type, p.range.lo, p.range.hi, p.default, bool(p.range.lo_open))
+                    for p in schema.params if p.tunable and p.type in ("double", "int")}, os.path.relpath(
+                        path, REPOSITORY)
+        except Exception as error:  # the schema reader's own refusal, or a reader of another shape
+            raise SpaceError("cannot take the ranges from %s: %s" % (os.path.relpath(path, REPOSITORY), error))
     if setup in CFG_FILES:
         cfg = os.path.join(REPOSITORY, CFG_FILES[setup])
         return cfg_ranges(cfg), CFG_FILES[setup]
