@@ -20,7 +20,8 @@ struct DiscreteStep
 
 // kExplicitEuler: Ad = I + dt*A, Bd = dt*B, cd = dt*c.
 // kZeroOrderHold: [[Ad, Bd, cd], [0, 1, 0], [0, 0, 1]] = exp(dt*[[A, B, c], [0, 0, 0], [0, 0, 0]]),
-// by scaling and squaring of a Taylor series (exact to rounding for the
-// stiff, fast lateral modes of a slow car, where Euler diverges).
+// by Eigen's matrix exponential (scaling and squaring of a Pade
+// approximant; exact to rounding for the stiff, fast lateral modes of a slow
+// car, where Euler diverges).
 DiscreteStep discretise(Discretisation rule, const ModelJacobians& jac, const ModelVector& c, double dt);
 }  // namespace NMPC

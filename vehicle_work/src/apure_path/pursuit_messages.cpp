@@ -1,7 +1,7 @@
 #include "pursuit_messages.h"
 
 #include <geometry_msgs/PoseStamped.h>
-#include <tf/transform_datatypes.h>
+#include <node_support/yaw_quaternion.h>
 
 namespace PurePursuit
 {
@@ -56,7 +56,7 @@ nav_msgs::Path trajectoryPath(const std::vector<PathPlanner::PoseStamped>& traje
     pose.pose.position.x = trajectory[i].x;
     pose.pose.position.y = trajectory[i].y;
     pose.pose.position.z = 0.0;
-    pose.pose.orientation = tf::createQuaternionMsgFromRollPitchYaw(0.0, 0.0, trajectory[i].yaw);
+    pose.pose.orientation = node_support::yawQuaternion(trajectory[i].yaw);
     path.poses.push_back(pose);
   }
   return path;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include <nav_msgs/Path.h>
+#include <node_support/yaw_quaternion.h>
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
 #include <std_msgs/String.h>
-#include <tf/transform_datatypes.h>
 
 #include <node_common/bench_diagnostics.h>
 #include <node_common/bench_record.h>
@@ -86,8 +86,8 @@ void Inputs::onPath(const nav_msgs::Path::ConstPtr& msg)
     return;
   std::vector<PathPlanner::PoseStamped> poses;
   for (const geometry_msgs::PoseStamped& p : msg->poses)
-    poses.push_back(
-        PathPlanner::PoseStamped{p.pose.position.x, p.pose.position.y, tf::getYaw(p.pose.orientation), 0.0, 0.0});
+    poses.push_back(PathPlanner::PoseStamped{p.pose.position.x, p.pose.position.y,
+                                             node_support::yawOf(p.pose.orientation), 0.0, 0.0});
   const bool valid = tick->onPath(poses, ros::Time::now().toSec());
   if (poses.empty())
   {

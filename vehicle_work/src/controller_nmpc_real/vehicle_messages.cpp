@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <tf/transform_datatypes.h>
+#include <node_support/yaw_quaternion.h>
 
 namespace VehicleMessages
 {
@@ -14,7 +14,7 @@ geometry_msgs::Pose planarPose(double x, double y, double yaw)
   p.position.x = x;
   p.position.y = y;
   p.position.z = 0.0;
-  p.orientation = tf::createQuaternionMsgFromYaw(yaw);
+  p.orientation = node_support::yawQuaternion(yaw);
   return p;
 }
 }  // namespace
@@ -142,7 +142,7 @@ geometry_msgs::TransformStamped poseTransform(const VehicleWork::VehicleRecord& 
   t.child_frame_id = frame;
   t.transform.translation.x = rec.x;
   t.transform.translation.y = rec.y;
-  t.transform.rotation = tf::createQuaternionMsgFromYaw(rec.yaw);
+  t.transform.rotation = node_support::yawQuaternion(rec.yaw);
   return t;
 }
 }  // namespace VehicleMessages

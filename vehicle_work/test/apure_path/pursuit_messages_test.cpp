@@ -2,7 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <tf/transform_datatypes.h>
+#include <node_support/yaw_quaternion.h>
 
 #include "pursuit_messages.h"
 
@@ -60,7 +60,7 @@ TEST(PursuitMessages, PathHoldsThePosesFromTheTargetWithTheirHeadings)
     EXPECT_DOUBLE_EQ(p.poses[i].pose.position.x, want.x);
     EXPECT_DOUBLE_EQ(p.poses[i].pose.position.y, want.y);
     EXPECT_EQ(p.poses[i].pose.position.z, 0.0);
-    EXPECT_NEAR(tf::getYaw(p.poses[i].pose.orientation), want.yaw, 1e-9);
+    EXPECT_NEAR(node_support::yawOf(p.poses[i].pose.orientation), want.yaw, 1e-9);
   }
   EXPECT_EQ(PurePursuit::trajectoryPath(trajectory, 0, stamp).poses.size(), 10u);
   EXPECT_TRUE(PurePursuit::trajectoryPath(trajectory, 10, stamp).poses.empty());

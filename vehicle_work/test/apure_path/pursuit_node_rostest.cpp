@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <nav_msgs/Path.h>
+#include <node_support/yaw_quaternion.h>
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
-#include <tf/transform_datatypes.h>
 #include <visualization_msgs/Marker.h>
 
 #include <ros_test_support/bench_nodes.h>
@@ -91,7 +91,7 @@ TEST(PursuitNode, PathMarkerAndCommandFromTheTarget)
     EXPECT_NEAR(p.pose.position.x, alongX(2.0 + 1.5 * j), 2e-3) << j;
     EXPECT_NEAR(p.pose.position.y, alongY(2.0 + 1.5 * j), 2e-3) << j;
     EXPECT_EQ(p.pose.position.z, 0.0);
-    EXPECT_NEAR(tf::getYaw(p.pose.orientation), kTrackYaw, 1e-6) << j;
+    EXPECT_NEAR(node_support::yawOf(p.pose.orientation), kTrackYaw, 1e-6) << j;
   }
   // Later ticks: the pose at target_index = 1 lies 1.5 m ahead, out of reach,
   // so the path holds 10 - 1 poses from there on.

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <nav_msgs/Path.h>
+#include <node_support/yaw_quaternion.h>
 #include <ros/ros.h>
 #include <std_msgs/Float32.h>
-#include <tf/transform_datatypes.h>
 
 #include <ros_test_support/bench_nodes.h>
 
@@ -76,7 +76,7 @@ nav_msgs::Path diagonalPath(double s, int n, double yaw)
     p.header.frame_id = "map";
     p.pose.position.x = 0.8 * (s + 0.3 * i);
     p.pose.position.y = 0.6 * (s + 0.3 * i);
-    p.pose.orientation = tf::createQuaternionMsgFromYaw(yaw);
+    p.pose.orientation = node_support::yawQuaternion(yaw);
     path.poses.push_back(p);
   }
   return path;

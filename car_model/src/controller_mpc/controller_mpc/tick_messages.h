@@ -6,7 +6,7 @@
 
 #include <geometry_msgs/PoseArray.h>
 #include <geometry_msgs/Twist.h>
-#include <tf/transform_datatypes.h>
+#include <node_support/yaw_quaternion.h>
 
 namespace SimControl
 {
@@ -26,7 +26,7 @@ geometry_msgs::PoseArray toPoseArray(const Points& points)
     pose.position.x = point.x;
     pose.position.y = point.y;
     pose.position.z = 0.0;
-    pose.orientation = tf::createQuaternionMsgFromYaw(point.yaw);
+    pose.orientation = node_support::yawQuaternion(point.yaw);
     array.poses.push_back(pose);
   }
   return array;
