@@ -1,6 +1,6 @@
 // closed_loop_run as a user calls it: refusals (exit status 2, one line on
 // stderr, nothing on stdout), one run's JSON line, the same line again for
-// the same arguments, the simulator setup handed over to its own program.
+// the same arguments, the simulator setup timing its laps.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -156,7 +156,7 @@ TEST(ClosedLoopRun, OneRunIsOneJsonLineAndTheSameForTheSameArguments)
   EXPECT_NE(field(a.out, "rms_distance_m"), field(c.out, "rms_distance_m"));
 }
 
-// The simulator setup (closed_loop_run_sim, which has no goal) on the closed
+// The simulator setup (which has no goal) on the closed
 // 1 m-bend lap in car_model's "x,y" format: two laps timed, and the run ends
 // after them.
 TEST(ClosedLoopRun, SimulatorSetupTimesLapsAndEndsAfterThem)

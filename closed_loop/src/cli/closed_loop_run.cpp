@@ -1,14 +1,6 @@
 // closed_loop_run: one closed-loop run at simulated time, its figures as one
-// JSON line (run_arguments.h has the command line). This program drives the
-// car's setup and the simulator bench; the simulator setup, built on the
-// other planner, is closed_loop_run_sim beside it, which it hands over to.
+// JSON line (run_arguments.h has the command line).
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include <closed_loop/racing_figures.h>
@@ -19,24 +11,13 @@
 
 #include "run_configure.h"
 #include "run_main.h"
+#include "sim_run.h"
 
 namespace closed_loop
 {
 namespace
 {
 const std::string kConfig = VEHICLE_WORK_CONFIG;
-
-// Runs the simulator setup's program, in the folder of this one, with the
-// same arguments; returns only when it cannot be started, with *error.
-void handOverToSim(char** argv, std::string* error)
-{
-  char self[PATH_MAX] = {};
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
-  path = path.substr(0, path.rfind('/') + 1) + "closed_loop_run_sim";
-  ::execv(path.c_str(), argv);
-  *error = "cannot start " + path + ": " + std::strerror(errno);
-}
 
 // The car's start on the track, its noise and the run's limits.
 bool commonSide(const RunRequest& r, double default_seconds, CarSide* car, RunLimits* limits, std::string* error)
@@ -153,14 +134,10 @@ int main(int argc, char** argv)
 {
   using namespace closed_loop;
   return runMain(argc, argv,
-                 [argv](const RunRequest& r, JsonLine* line, std::string* error)
+                 [](const RunRequest& r, JsonLine* line, std::string* error)
                  {
                    if (r.setup == "sim")
-                   {
-                     handOverToSim(argv, error);
-                     std::cerr << "closed_loop_run: " << *error << "\n";
-                     std::exit(1);
-                   }
+                     return runSim(r, line, error);
                    return r.setup == "vehicle" ? runVehicle(r, line, error) : runBench(r, line, error);
                  });
 }

@@ -1,18 +1,18 @@
-// closed_loop_run for the simulator setup (the kinematic car and the
-// simulator MPC, on car_model's planner; closed_loop_run hands over to it).
+#include "sim_run.h"
 
 #include <closed_loop/sim_setup.h>
 #include <closed_loop/track_measure.h>
 #include <controller_mpc/sim_params.h>
 
 #include "run_configure.h"
-#include "run_main.h"
+#include "run_output.h"
 
 namespace closed_loop
 {
 namespace
 {
 const std::string kConfig = CAR_MODEL_CONFIG;
+}  // namespace
 
 bool runSim(const RunRequest& r, JsonLine* line, std::string* error)
 {
@@ -48,10 +48,4 @@ bool runSim(const RunRequest& r, JsonLine* line, std::string* error)
   addFigures(run.figures, line);
   return true;
 }
-}  // namespace
 }  // namespace closed_loop
-
-int main(int argc, char** argv)
-{
-  return closed_loop::runMain(argc, argv, closed_loop::runSim);
-}
