@@ -114,7 +114,9 @@ TEST_F(RelayNode, ConvertsSpeedAndSteeringAsTheyCome)
     EXPECT_EQ(seen().speed.back(), c.want_speed);
     EXPECT_DOUBLE_EQ(seen().steer.back(), c.want_rad);
     if (c.steer_deg == 0.0)
+    {
       EXPECT_EQ(seen().steer.back(), 0.0);
+    }
   }
   EXPECT_EQ(seen().speed.size(), seen().steer.size());
   ASSERT_TRUE(spinUntil(

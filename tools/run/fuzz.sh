@@ -12,7 +12,8 @@ dir="$BUILD_DIR-fuzz"
 target="${1:-}"
 secs="${2:-}"
 EXTRA_CMAKE_ARGS=("-DFUZZ=ON" "-DCMAKE_C_COMPILER=clang" "-DCMAKE_CXX_COMPILER=clang++" "-DCATKIN_ENABLE_TESTING=OFF")
-BUILD_TARGETS=all BUILD_TYPE=RelWithDebInfo do_build "$dir"
+# clang warns of other things than the gcc of the other builds: warnings only.
+WARNINGS_AS_ERRORS=OFF BUILD_TARGETS=all BUILD_TYPE=RelWithDebInfo do_build "$dir"
 bin="$dir/devel/lib/fuzz"
 report="$ROOT/reports/fuzz"
 mkdir -p "$report"

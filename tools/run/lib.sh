@@ -74,6 +74,7 @@ do_build() {
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
     -DCATKIN_ENABLE_TESTING=ON \
     -DCATKIN_WHITELIST_PACKAGES="$whitelist" \
+    -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-ON}" \
     "${EXTRA_CMAKE_ARGS[@]}" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "build: configure failed" >&2; return 1; }
   local status=0
   local targets="all"
@@ -280,8 +281,9 @@ do_demo() {
 do_bench() {
   local dir="$BUILD_DIR-release" status=0
   EXTRA_CMAKE_ARGS=("-DBUILD_BENCHMARKS=ON")
-  # A package that does not build must not hide the figures of the others.
-  BUILD_TYPE=Release do_build "$dir" || { status=1; echo "bench: build failed; running the programs that built" >&2; }
+  # A package that does not build must not hide the figures of the others
+  # (nor a warning that only the optimiser of a Release build gives).
+  WARNINGS_AS_ERRORS=OFF BUILD_TYPE=Release do_build "$dir" || { status=1; echo "bench: build failed; running the programs that built" >&2; }
   EXTRA_CMAKE_ARGS=()
   /usr/bin/python3 -m stack_tools.results.bench_report "$dir" "$@" || status=1
   return $status

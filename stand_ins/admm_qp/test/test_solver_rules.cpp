@@ -82,10 +82,14 @@ TEST(ScalingOnUpdate, UsesTheLinearCostHeldAtTheMatrixUpdate)
       const DenseQp now = diagonal_box_qp(2, t % 2 ? 0.01 : 0.02, q_of_tick[t]);
       const std::vector<c_float> P = data.P_values(now);
       if (q_first)
+      {
         ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
+      }
       ASSERT_EQ(osqp_update_P(work.get(), P.data(), nullptr, static_cast<c_int>(P.size())), 0);
       if (!q_first)
+      {
         ASSERT_EQ(osqp_update_lin_cost(work.get(), now.q.data()), 0);
+      }
       ASSERT_EQ(osqp_solve(work.get()), 0);
       EXPECT_EQ(work->info->status_val, OSQP_SOLVED);
       DenseQp scaled_with = now;

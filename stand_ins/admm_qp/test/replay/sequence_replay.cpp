@@ -23,7 +23,7 @@ c_int SequenceReplay::set_up(const ReferenceTick& tick)
   osqp_set_default_settings(&settings);
   settings.verbose = 0;
   settings.adaptive_rho_interval = 25;
-  const c_int code = (P && A) ? osqp_setup(&work_, &data, &settings) : OSQP_MEM_ALLOC_ERROR;
+  const c_int code = (P && A) ? osqp_setup(&work_, &data, &settings) : static_cast<c_int>(OSQP_MEM_ALLOC_ERROR);
   std::free(P);
   std::free(A);
   return code;
