@@ -28,10 +28,12 @@ public:
         relay_(s.relay),
         car_(s.car_model, s.car)
   {
+    // The node's own rule for its track.
     PathPlanner::Planner planner;
-    if (VehicleWork::loadVehicleTrack(s.track_file, &planner, s.controller.resample_spacing,
-                                      s.controller.drive_loops) != VehicleWork::TrackLoad::ok)
-      throw std::runtime_error("cannot load the track " + s.track_file);
+    std::string refusal;
+    if (VehicleWork::loadVehicleTrack(s.track_file, &planner, s.controller.resample_spacing, s.controller.drive_loops,
+                                      &refusal) != VehicleWork::TrackLoad::ok)
+      throw std::runtime_error(refusal);
     // Quiet, the solver's log would go nowhere: spare the time it takes (its
     // output is all it changes).
     VehicleWork::VehicleConfig controller = s.controller;

@@ -1,7 +1,8 @@
 // Position error of GetLocation over random tags in a room. The figures are
-// printed (and recorded in the test's XML); only the median on exact ranges is
-// bounded, since the mirror choice by height and the halving of the refinement
-// cases can put single answers far from the tag in some anchor geometries.
+// printed (and recorded in the test's XML); the medians are bounded (and the
+// 95th percentiles with noise), not the largest error, since the mirror choice by height and
+// the halving of the refinement cases can put single answers far from the tag
+// in some anchor geometries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,8 +74,21 @@ TEST(RoomAccuracy, ExactRanges)
   EXPECT_LT(some.median_mm, 5.0);
 }
 
+// Ranges with 5 cm of noise: the answer stays about two noise widths from
+// the tag. Measured with these seeds: median 104 mm and p95 401 mm with eight
+// anchors, median 119 mm and p95 663 mm with three to eight, 8 failures of
+// 2000. The bounds leave about a quarter of room over these figures; the
+// upper candidate's height taken for the tag's puts the medians at 3.2 m.
 TEST(RoomAccuracy, FiveCentimetreNoise)
 {
-  report("5 cm noise, 8 anchors", measure(8, 0.05, 3));
-  report("5 cm noise, 3 to 8 anchors", measure(-1, 0.05, 4));
+  const Figure all = measure(8, 0.05, 3);
+  const Figure some = measure(-1, 0.05, 4);
+  report("5 cm noise, 8 anchors", all);
+  report("5 cm noise, 3 to 8 anchors", some);
+  EXPECT_LT(all.median_mm, 130.0);
+  EXPECT_LT(all.p95_mm, 500.0);
+  EXPECT_EQ(all.failures, 0);
+  EXPECT_LT(some.median_mm, 150.0);
+  EXPECT_LT(some.p95_mm, 830.0);
+  EXPECT_LE(some.failures, 20);
 }

@@ -219,15 +219,11 @@ Publishers advertise(ros::NodeHandle& nh)
 std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path, double resample_spacing, bool drive_loops)
 {
   auto planner = std::make_unique<PathPlanner::Planner>();
-  planner->resample_spacing_ = resample_spacing;
-  planner->drive_loops_ = drive_loops;
-  const bool loaded = planner->loadPath(path, 1.0);
   // The control cycle needs a whole track: without one the planner has no
   // spline to search, so the node stops here instead of steering on nothing.
-  std::string refusal = PathPlanner::trackRefusal(path, planner->load_report_);
-  if (!loaded && refusal.empty())
-    refusal = "Track file " + path + " was refused";
-  if (!refusal.empty())
+  std::string refusal;
+  if (VehicleWork::loadVehicleTrack(path, planner.get(), resample_spacing, drive_loops, &refusal) !=
+      VehicleWork::TrackLoad::ok)
   {
     ROS_ERROR("%s: the node does not run without a whole, usable track", refusal.c_str());
     return nullptr;

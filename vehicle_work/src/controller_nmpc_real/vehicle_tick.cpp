@@ -20,11 +20,18 @@ constexpr double kRadToDeg = 180.0 / M_PI;
 }  // namespace
 
 TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner, double resample_spacing,
-                           bool drive_loops)
+                           bool drive_loops, std::string* refusal)
 {
   planner->resample_spacing_ = resample_spacing;
   planner->drive_loops_ = drive_loops;
   const bool loaded = planner->loadPath(path, 1.0);
+  std::string why = PathPlanner::trackRefusal(path, planner->load_report_);
+  if (!loaded && why.empty())
+    why = "Track file " + path + " was refused";
+  if (planner->waypoints_.empty() && why.empty())
+    why = "Track file " + path + " holds no point pair";
+  if (refusal != nullptr)
+    *refusal = why;
   const PathPlanner::TrackFault fault = planner->load_report_.fault;
   if (fault == PathPlanner::TrackFault::CannotOpen || fault == PathPlanner::TrackFault::ReadError ||
       fault == PathPlanner::TrackFault::ChangedWhileRead)
@@ -33,7 +40,7 @@ TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planne
     return TrackLoad::malformed;
   if (planner->waypoints_.empty())
     return TrackLoad::empty;
-  return TrackLoad::ok;
+  return why.empty() ? TrackLoad::ok : TrackLoad::unusable;
 }
 
 double processorMicros()

@@ -137,11 +137,15 @@ enum class TrackLoad
   ok,
   unreadable,  // cannot be opened or read whole
   malformed,   // holds something other than number pairs, or a spline that is not finite
-  empty        // no point pair
+  empty,       // no point pair
+  unusable     // read whole, but no track to drive (trackRefusal says why: of no length, ...)
 };
+// The on-vehicle node's one rule for its track, which the closed loop and
+// the tests share: ok only for a whole, usable track. Otherwise *refusal
+// (when given) says why, in the words of PathPlanner::trackRefusal.
 // resample_spacing, drive_loops: those of VehicleConfig.
 TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner, double resample_spacing = 0.0,
-                           bool drive_loops = false);
+                           bool drive_loops = false, std::string* refusal = nullptr);
 
 // Processor time in microseconds (std::clock), the clock of the log line.
 double processorMicros();
