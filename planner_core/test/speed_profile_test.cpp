@@ -114,7 +114,9 @@ TEST_P(ProfileCases, SpeedsAsWorkedOut)
   for (std::size_t i = 0; i < t.s.size(); ++i)
     ASSERT_NEAR(p.v[i], c.expected(t.s[i]), 1e-9) << c.name << " at s = " << t.s[i];
   if (c.closed)
+  {
     EXPECT_EQ(p.v.back(), p.v.front());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, ProfileCases, testing::ValuesIn(cases()),

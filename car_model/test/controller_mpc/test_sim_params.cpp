@@ -131,6 +131,8 @@ TEST(SimParams, ChecksOfEachValue)
     EXPECT_EQ(ProfileFile::apply(entries, visitorOf(&config), &error), c.accepted) << error;
     EXPECT_EQ(config.controller.weights.w_velocity, c.accepted ? 0.5 : 0.025) << "all of the profile or nothing";
     if (!c.accepted)
+    {
       EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    }
   }
 }

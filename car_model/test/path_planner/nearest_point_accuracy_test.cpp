@@ -182,10 +182,14 @@ TEST(CarLocalPieces, PassThroughTheKnotsWithTheSplinesSlope)
     EXPECT_EQ(local[i].value(0.0), kx[i]);
     EXPECT_NEAR(local[i].value(1.0), kx[i + 1], 1e-12);
     if (i + 1 < local.size())
+    {
       EXPECT_NEAR(local[i].derivative(1.0), local[i + 1].derivative(0.0), 1e-9) << i;
+    }
     // Near the first knot the global pieces still evaluate exactly enough.
     if (i < 20)
+    {
       EXPECT_NEAR(local[i].derivative(0.5), planner.spline_x_.derivative(i + 0.5), 1e-11) << i;
+    }
   }
   EXPECT_TRUE(localPieces(planner.spline_x_, std::vector<double>(3, 0.0)).empty());
 }

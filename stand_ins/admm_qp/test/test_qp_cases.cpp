@@ -60,7 +60,9 @@ TEST(SharedQpCases, EveryCaseGetsTheReferenceStatus)
     ASSERT_EQ(got.setup_code, 0);
     EXPECT_EQ(got.status, qp.expected_status) << qp.note;
     if (qp.expected_iter >= 0)
+    {
       EXPECT_EQ(got.iter, qp.expected_iter) << "iteration of detection";
+    }
   }
 }
 

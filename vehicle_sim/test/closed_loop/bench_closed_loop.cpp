@@ -179,11 +179,11 @@ TEST(BenchClosedLoop, DrivesTestC)
               gSpeed.size(), static_cast<double>(largest_steer));
   // The path holds 10 - target_index poses: its length tells how far the
   // pure-pursuit target has moved along the trajectory.
-  std::printf("[bench report] paths: %zu, %zu to %zu poses (target_index up to %d); %zu out-of-bounds warnings\n",
+  std::printf("[bench report] paths: %zu, %zu to %zu poses (target_index up to %d); %d out-of-bounds warnings\n",
               gPaths, gShortestPath, gLongestPath, gPaths ? static_cast<int>(10 - gShortestPath) : -1,
               pursuit_log.count("target_index is out of track bounds"));
   if (nmpc)
-    std::printf("[bench report] NMPC warnings: %zu 'No valid track', %zu 'no finite steering answer'\n",
+    std::printf("[bench report] NMPC warnings: %d 'No valid track', %d 'no finite steering answer'\n",
                 nmpc_log.count("No valid track from /mpc/path_input"),
                 nmpc_log.count("The controller gave no finite steering answer"));
   std::fflush(stdout);
@@ -200,7 +200,7 @@ TEST(BenchClosedLoop, DrivesTestC)
   for (float v : gSpeed)
     ASSERT_TRUE(std::isfinite(v));
   // Each controller that ran says so by name on /diagnostics.
-  for (const std::string node : {std::string(kPursuit), controller})
+  for (const std::string& node : {std::string(kPursuit), controller})
     EXPECT_GT(gDiagnosedTicks[node.substr(1) + ": controller"], 10) << node << " has no diagnostics";
 
   // Each node records to a file of its own in ROS_HOME (this test's working

@@ -93,8 +93,12 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
     std::vector<std::string> nodes;
     ASSERT_TRUE(ros::master::getNodes(nodes));
     for (const auto& p : programs)
+    {
       if (p != "/controller_nmpc" || !controller_ended)
+      {
         EXPECT_TRUE(nodeUp(nodes, p)) << p << " is down after " << (ros::WallTime::now() - start).toSec() << " s";
+      }
+    }
     if (!controller_ended && NodeTest::exitStatus("closed_loop") >= 0)
     {
       controller_ended = true;
@@ -114,8 +118,12 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
   std::vector<std::string> nodes;
   ASSERT_TRUE(ros::master::getNodes(nodes));
   for (const auto& p : programs)
+  {
     if (p != "/controller_nmpc")
+    {
       EXPECT_TRUE(nodeUp(nodes, p)) << p << " is down at the end";
+    }
+  }
 
   // Finite commands everywhere.
   for (const auto& d : gRec.desired)
@@ -141,7 +149,9 @@ TEST(VehicleClosedLoop, CarSetupDrivesTheLap)
     EXPECT_GE(v[12], prev[12]);
     EXPECT_LE(v[12], prev[12] + 1.0);
     if (v[12] > prev[12])
+    {
       EXPECT_EQ(v[10], prev[10]) << "a rejected answer sends the previous command again, tick " << i;
+    }
   }
   const double rejections = gRec.log_lines.back()[12];
   const int range_warnings = rosout.count("Steer output limited or NaN corrected", rosgraph_msgs::Log::WARN);

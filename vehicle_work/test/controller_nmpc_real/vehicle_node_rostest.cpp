@@ -305,7 +305,9 @@ TEST(VehicleNodeWithoutTrack, SaysWhyAndExitsNonZero)
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
     EXPECT_NE(err.find("/vehicle_work/tracks/test_c.txt"), std::string::npos) << "names the file: " << err;
     if (c.track != nullptr)
+    {
       EXPECT_EQ(err.find("Cannot read"), std::string::npos) << "the file was read: " << err;
+    }
   }
 }
 // A refused parameter ends the node before anything else, naming it.

@@ -115,7 +115,9 @@ TEST_F(VehicleTickSafety, CarFarOffTheTrackStopsAfterTheSetTicks)
     if (rec.speed_command == 0.0 && first_stop < 0)
       first_stop = k;
     if (first_stop >= 0)
+    {
       ASSERT_EQ(rec.speed_command, 0.0) << "tick " << k;
+    }
   }
   ASSERT_GE(first_stop, 0);
   EXPECT_EQ(first_stop - pushed, 5) << "more than 5 ticks off: the 6th";
