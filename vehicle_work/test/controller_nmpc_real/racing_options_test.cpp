@@ -3,10 +3,12 @@
 // profile with the command a drive lag ahead, and the tick driving on the
 // profile's speed instead of v_target.
 #include "profile_reference.h"
+#include "reference_at_speed.h"
 #include "vehicle_cycle.h"
 #include "vehicle_tick.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -130,5 +132,57 @@ TEST_F(OnTestTrack, TickCommandsTheProfilesSpeed)
   config.profile.grip_fraction = 0.0;
   VehicleWork::VehicleTick refused(config, planner_);
   EXPECT_NE(refused.problem(), "");
+}
+// A closed track (last point = first) driven as a loop: one heading and one
+// curvature where it closes, that of the track there, and the profile wraps
+// round; without the option the natural ends are straight (the built-in
+// track).
+TEST(DriveLoops, OneHeadingAndCurvatureAtTheJoin)
+{
+  ScratchDirectory scratch;
+  ASSERT_TRUE(scratch.ok());
+  {
+    // An ellipse of 2 m by 1 m, 60 points, closed.
+    std::FILE* f = std::fopen("ellipse.txt", "w");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i <= 60; ++i)
+    {
+      const double a = 2.0 * M_PI * (i % 60) / 60.0;
+      std::fprintf(f, "%.9f %.9f\n", 2.0 * std::cos(a), std::sin(a));
+    }
+    std::fclose(f);
+  }
+  struct Join
+  {
+    double heading_gap, curvature_gap;
+  };
+  auto join = [](const PathPlanner::Planner& p)
+  {
+    const double t1 = p.spline_max_t_;
+    const double h0 = std::atan2(p.spline_y_.derivative(0.0), p.spline_x_.derivative(0.0));
+    const double h1 = std::atan2(p.spline_y_.derivative(t1), p.spline_x_.derivative(t1));
+    return Join{std::fabs(std::remainder(h1 - h0, 2.0 * M_PI)),
+                std::fabs(splineCurvature(p, t1) - splineCurvature(p, 0.0))};
+  };
+  for (double spacing : {0.0, 0.1})
+  {
+    SCOPED_TRACE(spacing);
+    PathPlanner::Planner loop, natural;
+    ASSERT_EQ(VehicleWork::loadVehicleTrack("ellipse.txt", &loop, spacing, true), VehicleWork::TrackLoad::ok);
+    ASSERT_EQ(VehicleWork::loadVehicleTrack("ellipse.txt", &natural, spacing, false), VehicleWork::TrackLoad::ok);
+    EXPECT_TRUE(loop.closed_track_);
+    EXPECT_FALSE(natural.closed_track_);
+    EXPECT_LT(join(loop).heading_gap, 1e-9);
+    EXPECT_LT(join(loop).curvature_gap, 1e-6);
+    // The ellipse's tip bends at a / b^2 = 2 1/m; natural ends leave it straight there.
+    EXPECT_NEAR(splineCurvature(loop, 0.0), 2.0, 0.2);
+    EXPECT_LT(std::fabs(splineCurvature(natural, 0.0)), 1e-9);
+
+    SpeedProfile::Profile profile;
+    ASSERT_TRUE(trackProfile(loop, SpeedProfile::Limits{}, loop.closed_track_, &profile));
+    EXPECT_TRUE(profile.closed);
+    EXPECT_EQ(profile.v.front(), profile.v.back());
+    EXPECT_GT(profile.v.front(), 0.0);  // a loop does not stop at its join
+  }
 }
 }  // namespace
