@@ -175,7 +175,7 @@ TEST_F(StatusNode, FirstTickPublishesZerosAndLogsNothing)
   EXPECT_EQ(countLog("VEHICLE_Speed"), 0);
 }
 
-// The launch file loads config/builtin.yaml: it must hold the tick's
+// The launch file loads config/status_node/builtin.yaml: it must hold the tick's
 // built-in values, so that loading it changes nothing.
 TEST_F(StatusNode, BuiltinProfileFileHoldsTheBuiltInValues)
 {

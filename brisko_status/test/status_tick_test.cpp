@@ -68,7 +68,8 @@ TEST(StatusTick, ConfigurationReachesTheEstimate)
   tick.step(0.0);
   setPose(tick, 0.1, 0.0, 0.05, 0.1);
   EXPECT_EQ(tick.step(0.1).angle_deg, 0.0) << "1 m/s is below the set 2 m/s";
-  tick = StatusTick(brisko_status::StatusConfig{0.64, 0.001});
+  config.min_steer_speed = 0.001;
+  tick = StatusTick(config);
   setPose(tick, 0.0, 0.0, 0.0, 0.0);
   tick.step(0.0);
   setPose(tick, 0.1, 0.0, 0.05, 0.1);

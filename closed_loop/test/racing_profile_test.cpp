@@ -21,9 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <closed_loop/racing_figures.h>
-#include <controller_nmpc_real/vehicle_params.h>
 #include <node_support/profile_file.h>
 #include <vehicle_sim/car_variants.h>
+#include <vehicle_work/vehicle_params.h>
 
 namespace
 {

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <controller_nmpc_bench/bench_params.h>
-#include <controller_nmpc_real/vehicle_params.h>
 #include <node_support/profile_file.h>
 #include <vehicle_sim/car_variants.h>
+#include <vehicle_work/bench_params.h>
+#include <vehicle_work/vehicle_params.h>
 
 namespace
 {

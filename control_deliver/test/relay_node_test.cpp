@@ -67,7 +67,7 @@ TEST_F(RelayNode, PublishesNothingWithoutInput)
   EXPECT_TRUE(seen().steer.empty());
 }
 
-// The launch file loads config/builtin.yaml: it must hold the tick's
+// The launch file loads config/relay_node/builtin.yaml: it must hold the tick's
 // built-in values, so that loading it changes nothing.
 TEST_F(RelayNode, BuiltinProfileFileHoldsTheBuiltInValues)
 {

@@ -123,7 +123,7 @@ TEST_F(RelaySafetyStop, RelayWithoutControllerCommandsSpeedZero)
 {
   double timeout = 0.0;
   EXPECT_TRUE(ros::param::get("/control_deliver/command_timeout", timeout));
-  EXPECT_EQ(timeout, kTimeout) << "config/tracking.yaml sets the command timeout";
+  EXPECT_EQ(timeout, kTimeout) << "config/relay_node/tracking.yaml sets the command timeout";
   EXPECT_GT(awaitStop(), 0.0);
   EXPECT_TRUE(seen().steer.empty());
 }

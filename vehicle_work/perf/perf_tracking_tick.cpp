@@ -21,7 +21,7 @@
 #include <perf_support/silenced_output.h>
 
 #include <node_support/profile_file.h>
-#include "vehicle_params.h"
+#include <vehicle_work/vehicle_params.h>
 #include "vehicle_tick.h"
 
 namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <brisko_status/status_params.h>
 #include "brisko_status/status_estimate.h"
 
 namespace brisko_status
@@ -15,6 +16,11 @@ double ageOf(double arrived_s, double now_s)
   return std::isnan(arrived_s) ? std::numeric_limits<double>::infinity() : now_s - arrived_s;
 }
 }  // namespace
+
+StatusConfig::StatusConfig()
+{
+  setStatusParamDefaults(this);
+}
 
 StatusTick::StatusTick(const StatusConfig& config)
     : config_(config),

@@ -16,16 +16,20 @@
 
 namespace brisko_status
 {
+// The built-in values come from the node's schema
+// (config/status_node/schema.yaml, made into <brisko_status/status_params.h>).
 struct StatusConfig
 {
-  double wheelbase = 0.32;  // m
+  StatusConfig();  // every field at its built-in value
+
+  double wheelbase;  // m
   // At or below this speed the steering angle is 0 (turning on the spot).
-  double min_steer_speed = 0.001;  // m/s
-  double period_s = 0.1;           // of the node's timer
+  double min_steer_speed;  // m/s
+  double period_s;         // of the node's timer
   // An input older than this at a tick counts as stale (diagnostics only).
-  double input_stale_s = 0.5;
+  double input_stale_s;
   // The per-tick info line on the console (off: at debug level).
-  bool console_lines = true;
+  bool console_lines;
 };
 
 // What one tick publishes: speed on "/vehicle_speed" (twist.linear.x) and the

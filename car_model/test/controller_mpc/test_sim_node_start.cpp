@@ -140,7 +140,7 @@ TEST(SimNodeStart, RefusedParameterEndsTheNodeNamingIt)
     const char* said;  // follows "parameter /<node>/"
   };
   const Case cases[] = {
-      {"_pred_horizon:=0", "pred_horizon must lie within [1, 1000], got 0"},
+      {"_pred_horizon:=0", "pred_horizon must lie within [1, 100], got 0"},
       {"_dt:=abc", "dt must be a number, got the string \"abc\""},
       {"_w_angle:=nan", "w_angle must be a finite number, got nan"},
       {"_solver_verbose:=1", "solver_verbose must be true or false, got the integer 1"},

@@ -1,6 +1,7 @@
-// The simulator MPC node's parameters: their defaults pinned to the built-in
-// values (a change to a default fails here), builtin.yaml against them, and
-// the checks a value must pass, without a ROS master.
+// The simulator MPC node's parameters: the schema's built-in values against
+// the one table of them below (a change to a default fails here; the MPC
+// core's own table and builtin.yaml are held to it too), and the checks a
+// value must pass, without a ROS master.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,7 @@
 
 #include <node_support/profile_file.h>
 
-#include "sim_params.h"
+#include <car_model/sim_params.h>
 
 namespace
 {
@@ -64,6 +65,10 @@ TEST(SimParams, DefaultsAreTheBuiltinValues)
                             {"max_reset_refusals", 10},
                             {"track_scale", 0.0025}};
   EXPECT_EQ(list(SimControl::SimConfig{}), expected);
+  SimControl::SimConfig core;
+  core.controller = MPC::simulatorConfiguration();
+  EXPECT_EQ(list(core), expected) << "MPC::simulatorConfiguration() differs from the schema";
+  EXPECT_EQ(SimControl::simParamRuleRefusal(SimControl::SimConfig{}), "");
 }
 
 // builtin.yaml names every parameter, each at its default: loading it
@@ -111,6 +116,9 @@ TEST(SimParams, ChecksOfEachValue)
                                    {"v_target", XmlRpc::XmlRpcValue("fast"), false},
                                    {"v_target", XmlRpc::XmlRpcValue(0.0), false},
                                    {"passes", XmlRpc::XmlRpcValue(-1), false},
+                                   {"passes", XmlRpc::XmlRpcValue(0), false},
+                                   {"pred_horizon", XmlRpc::XmlRpcValue(400), false},
+                                   {"w_angle", XmlRpc::XmlRpcValue(1e308), false},
                                    {"pass_threshold", XmlRpc::XmlRpcValue(-1.0), false},
                                    {"solver_verbose", XmlRpc::XmlRpcValue(0), false},
                                    {"solver_verbose", XmlRpc::XmlRpcValue(false), true},

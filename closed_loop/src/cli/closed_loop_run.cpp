@@ -6,8 +6,8 @@
 #include <closed_loop/racing_figures.h>
 #include <closed_loop/track_measure.h>
 #include <closed_loop/vehicle_setups.h>
-#include <controller_nmpc_bench/bench_params.h>
-#include <controller_nmpc_real/vehicle_params.h>
+#include <vehicle_work/bench_params.h>
+#include <vehicle_work/vehicle_params.h>
 
 #include "run_configure.h"
 #include "run_main.h"

@@ -1,8 +1,8 @@
 #include "sim_run.h"
 
+#include <car_model/sim_params.h>
 #include <closed_loop/sim_setup.h>
 #include <closed_loop/track_measure.h>
-#include <controller_mpc/sim_params.h>
 
 #include "run_configure.h"
 #include "run_output.h"

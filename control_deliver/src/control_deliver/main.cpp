@@ -1,25 +1,40 @@
+#include <string>
+
 #include <ros/ros.h>
 
+#include <control_deliver/relay_params.h>
 #include <node_support/node_main.h>
+#include <node_support/param_namespace.h>
 #include <node_support/params.h>
 
 #include "control_deliver.h"
 
 namespace
 {
-// Private parameters; each defaults to the built-in value.
+// Private parameters (config/relay_node/schema.yaml); each defaults to the
+// built-in value. False after an error naming each refused one. Names the
+// node does not know are warned about; the values it runs with are written
+// back to its private namespace.
 bool readConfig(const ros::NodeHandle& priv, control_deliver::RelayConfig* c)
 {
-  using node_support::DoubleRange;
+  node_support::warnUnknownParams(priv, control_deliver::relayParamNames());
   node_support::ParamReader params(priv);
-  // 0 leaves the safety stop off.
-  params.read("command_timeout", &c->command_timeout_s, DoubleRange::atLeast(0.0));
-  params.read("watchdog_period", &c->watchdog_period_s, DoubleRange::between(1e-3, 1.0));
-  params.read("input_stale", &c->input_stale_s, DoubleRange::positive());
-  params.read("expected_command_rate", &c->expected_command_rate_hz, DoubleRange::atLeast(0.0));
-  params.read("console_lines", &c->console_lines);
+  control_deliver::visitRelayParams(
+      c, [&params](const char* name, auto* field, const auto&... check) { params.read(name, field, check...); });
+  double diagnostic_period = 1.0;  // diagnostic_updater reads it itself
+  params.read("diagnostic_period", &diagnostic_period, node_support::DoubleRange::positive());
+  if (!params.ok())
+    return false;
+  const std::string broken = control_deliver::relayParamRuleRefusal(*c);
+  if (!broken.empty())
+  {
+    ROS_ERROR("parameters of %s refused: %s", priv.getNamespace().c_str(), broken.c_str());
+    return false;
+  }
   params.logChanged();
-  return params.ok();
+  control_deliver::visitRelayParams(c, node_support::ParamWriter(priv));
+  priv.setParam("diagnostic_period", diagnostic_period);
+  return true;
 }
 
 int runNode()

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <control_deliver/relay_params.h>
+
 namespace control_deliver
 {
 namespace
@@ -11,6 +13,11 @@ namespace
 // doubles may fall short of the timeout by less than that.
 constexpr double kClockResolution = 1e-9;
 }  // namespace
+
+RelayConfig::RelayConfig()
+{
+  setRelayParamDefaults(this);
+}
 
 double degreesToRadians(double deg)
 {

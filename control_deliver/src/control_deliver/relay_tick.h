@@ -15,16 +15,20 @@
 
 namespace control_deliver
 {
+// The built-in values come from the node's schema
+// (config/relay_node/schema.yaml, made into <control_deliver/relay_params.h>).
 struct RelayConfig
 {
-  double command_timeout_s = 0.0;   // 0: no safety stop
-  double watchdog_period_s = 0.02;  // how often the node steps without input
+  RelayConfig();  // every field at its built-in value
+
+  double command_timeout_s;  // 0: no safety stop
+  double watchdog_period_s;  // how often the node steps without input
   // Diagnostics only: a relay without a command for this long reports stale
   // input; commands should come at about this rate (the controller's).
-  double input_stale_s = 0.5;
-  double expected_command_rate_hz = 50.0;
+  double input_stale_s;
+  double expected_command_rate_hz;
   // The per-message info line on the console (off: at debug level).
-  bool console_lines = true;
+  bool console_lines;
 };
 
 // What one step publishes.

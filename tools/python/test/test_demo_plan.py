@@ -108,6 +108,14 @@ class DemoPlan(unittest.TestCase):
         self.assertEqual(["vehicle_nmpc", "vehicle_nmpc_tracking", "vehicle_nmpc_racing"], [r.name for r in runs])
         self.assertEqual([None, None, "2"], [args_of(r).get("laps") for r in runs])
 
+    def test_a_speed_the_controller_would_refuse_is_refused(self):
+        for setup, speed in (("vehicle", 100.0), ("vehicle", 5.5), ("vehicle", 0.0), ("bench", -1.0)):
+            with self.subTest(setup=setup, speed=speed):
+                with self.assertRaisesRegex(ValueError, r"--speed .*v_target must"):
+                    self.plan(setup, speed=speed)
+        runs, _ = self.plan("vehicle", speed=5.0)  # the drive's top speed
+        self.assertEqual(5.0, float(args_of(runs[0])["v_target"]))
+
     def test_declared_args_are_read_from_the_launch_file(self):
         path = os.path.join(self.dir, "x.launch")
         with open(path, "w") as handle:

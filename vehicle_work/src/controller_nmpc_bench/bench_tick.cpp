@@ -7,9 +7,15 @@
 #include <controller_nmpc_real/reference_at_speed.h>
 #include <node_common/command_clamp.h>
 #include <planner_core/angles.h>
+#include <vehicle_work/bench_params.h>
 
 namespace VehicleWork
 {
+BenchConfig::BenchConfig()
+{
+  setBenchParamDefaults(this);
+}
+
 BenchTick::BenchTick(const BenchConfig& config, PathPlanner::Planner planner)
     : config_(config), planner_(std::move(planner)), goal_(config.goal)
 {

@@ -22,26 +22,31 @@
 
 namespace VehicleWork
 {
-// Every constant of the bench NMPC tick; the defaults are the built-in ones.
+// Every constant of the bench NMPC tick. The built-in values come from the
+// node's schema (config/nmpc_bench_node/schema.yaml, which the build makes
+// into <vehicle_work/bench_params.h> with the parameters' checks); the
+// fields' units and meanings are there and in parameters.md beside it.
 struct BenchConfig
 {
-  NMPC::Configuration controller = NMPC::benchConfiguration();
-  double v_target = BenchNmpc::kVTarget;               // m/s, speed of every received path pose
-  double path_pose_dt = BenchNmpc::kPathPoseDt;        // s, time stamp step of the stored path poses
-  double min_speed = BenchNmpc::kMinSpeed;             // m/s, floor of |v_x|
-  double min_estimate_dt = BenchNmpc::kMinEstimateDt;  // s
-  double jump_limit = BenchNmpc::kJumpLimit;           // rad, steering guard
-  int passes = BenchNmpc::kIterations;
-  double pass_threshold = BenchNmpc::kThreshold;  // rad
-  std::size_t min_path_poses = BenchNmpc::kMinPathPoses;
+  BenchConfig();  // every field at its built-in value
+
+  NMPC::Configuration controller;
+  double v_target;         // m/s, speed of every received path pose
+  double path_pose_dt;     // s, time stamp step of the stored path poses
+  double min_speed;        // m/s, floor of |v_x|
+  double min_estimate_dt;  // s
+  double jump_limit;       // rad, steering guard
+  int passes;
+  double pass_threshold;  // rad
+  std::size_t min_path_poses;
   // The goal test (node_common/track_progress.h): within 0.25 m of the
   // track's end after 90 % of the track driven on the track.
-  NodeCommon::ProgressConfig goal{0.25, 0.9, 5.0, 0.5};
-  double nearest_eps = 1e-8;    // handed to the nearest-point search (not used)
-  double loop_rate = 50.0;      // Hz
-  double startup_pause = 0.5;   // s before the track is loaded
-  double delivery_pause = 0.3;  // s given to the last commands before the end
-  qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
+  NodeCommon::ProgressConfig goal;
+  double nearest_eps;     // handed to the nearest-point search (not used)
+  double loop_rate;       // Hz
+  double startup_pause;   // s before the track is loaded
+  double delivery_pause;  // s given to the last commands before the end
+  qp_layer::SolverSettings solver;
 
   // Options beyond the built-in rules, all off here (on in the tracking profile).
   NMPC::Options nmpc_options;
@@ -49,14 +54,14 @@ struct BenchConfig
   // v_target*dt apart from the car's nearest point with the spline's
   // curvature (reference_at_speed.h), instead of the received path (which
   // still has to arrive before the tick controls).
-  bool reference_from_track = false;
+  bool reference_from_track;
   // The car's velocity in its own frame (speed along the heading, lateral
   // velocity) and the yaw rate from the heading change, instead of the
   // track-frame position differences and no yaw rate.
-  bool body_frame_estimate = false;
+  bool body_frame_estimate;
   // The per-tick console lines and the controller's pass count (off: the
   // node's per-tick lines at debug level).
-  bool console_lines = true;
+  bool console_lines;
 };
 
 // What one tick publishes.

@@ -21,12 +21,13 @@
 #include <node_common/bench_record.h>
 #include <node_common/bench_record_param.h>
 #include <node_support/node_main.h>
+#include <node_support/param_namespace.h>
 #include <node_support/params.h>
 #include <node_support/rate_loop.h>
+#include <vehicle_work/bench_params.h>
 
 #include <node_common/bench_track.h>
 #include <node_common/pose_topics.h>
-#include "bench_params.h"
 #include "bench_tick.h"
 
 #ifndef BENCH_RECORD_DIR
@@ -166,17 +167,40 @@ void runLoop(BenchTick* tick, const Publishers& pub, BenchRecord::RecordFile* re
   node_support::runAtRate(tick->config().loop_rate, [&] { return runTick(tick, pub, record, diagnostics); });
 }
 
-// Every private parameter but the files (bench_params.h); false after an
-// error naming each refused one.
+// Every private parameter but the files (config/nmpc_bench_node/schema.yaml);
+// false after an error naming each refused one or the rule broken. Names the
+// node does not know are warned about.
 bool readParameters(VehicleWork::BenchConfig* config)
 {
-  node_support::ParamReader params(ros::NodeHandle("~"));
+  const ros::NodeHandle priv("~");
+  node_support::warnUnknownParams(priv, VehicleWork::benchParamNames());
+  node_support::ParamReader params(priv);
   VehicleWork::visitBenchParams(
       config, [&params](const char* name, auto* field, const auto&... check) { params.read(name, field, check...); });
   if (!params.ok())
     return false;
+  const std::string broken = VehicleWork::benchParamRuleRefusal(*config);
+  if (!broken.empty())
+  {
+    ROS_ERROR("parameters of %s refused: %s", priv.getNamespace().c_str(), broken.c_str());
+    return false;
+  }
   params.logChanged();
   return true;
+}
+
+// The values the node runs with, defaults included, as its private
+// parameters; written once the track is loaded.
+void writeParameters(const ros::NodeHandle& priv, VehicleWork::BenchConfig config, const std::string& record_path)
+{
+  VehicleWork::visitBenchParams(&config, node_support::ParamWriter(priv));
+  std::string track = BenchTrack::defaultTrackFile(VEHICLE_WORK_TRACK_DIR);
+  priv.getParam("track_filename", track);
+  priv.setParam("track_filename", track);
+  priv.setParam("record_file", record_path);
+  double diagnostic_period = 1.0;
+  priv.getParam("diagnostic_period", diagnostic_period);
+  priv.setParam("diagnostic_period", diagnostic_period);
 }
 
 int runNode()
@@ -202,6 +226,7 @@ int runNode()
   PathPlanner::Planner planner;
   if (!BenchTrack::loadTrack(private_nh, VEHICLE_WORK_TRACK_DIR, config.v_target, &planner))
     return 1;
+  writeParameters(private_nh, config, record_path);
 
   auto tick = std::make_unique<BenchTick>(config, std::move(planner));
   const NMPC::Parameters& p = config.controller.parameters;

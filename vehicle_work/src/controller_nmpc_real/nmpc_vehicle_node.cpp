@@ -20,14 +20,15 @@
 #include <tracking_msgs/TickRecord.h>
 
 #include <node_support/node_main.h>
+#include <node_support/param_namespace.h>
 #include <node_support/params.h>
 #include <node_support/rate_loop.h>
+#include <vehicle_work/vehicle_params.h>
 
 #include <node_common/pose_topics.h>
 
 #include "vehicle_diagnostics.h"
 #include "vehicle_messages.h"
-#include "vehicle_params.h"
 #include "vehicle_tick.h"
 #include "vehicle_tuning_server.h"
 
@@ -248,25 +249,51 @@ node_support::TickEnd runTick(VehicleTick* tick, const Publishers& pub, Messages
 
 void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions* add)
 {
-  VehicleWork::TuningServer tuning(tick);
+  VehicleWork::TuningServer tuning(ros::NodeHandle("~"), [tick](const ProfileFile::Entries& values)
+                                   { return VehicleWork::retuneByName(tick, values); });
   node_support::runAtRate(tick->config().loop_rate, [&] { return runTick(tick, pub, msgs, add); });
 }
 
-// Every private parameter: the tick's with the safety stops
-// (vehicle_params.h), the track file and the additions' frames; each
-// defaults to the built-in value (the stops off). False after an error naming each refused one.
-bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* config, Additions* add, std::string* track)
+// Every private parameter (config/nmpc_vehicle_node/schema.yaml): the
+// tick's with the safety stops, the track file and the additions' frames;
+// each defaults to the built-in value (the stops off). False after an error
+// naming each refused one or the rule broken. Names the node does not know
+// are warned about.
+bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* config, Additions* add, std::string* track,
+                    double* diagnostic_period)
 {
+  node_support::warnUnknownParams(priv, VehicleWork::vehicleParamNames());
   node_support::ParamReader params(priv);
   params.read("track_filename", track, node_support::StringCheck::NonEmpty);
   VehicleWork::visitVehicleParams(
       config, [&params](const char* name, auto* field, const auto&... check) { params.read(name, field, check...); });
   params.read("map_frame", &add->map_frame, node_support::StringCheck::NonEmpty);
   params.read("estimate_frame", &add->estimate_frame, node_support::StringCheck::NonEmpty);
+  // diagnostic_updater reads it itself.
+  params.read("diagnostic_period", diagnostic_period, node_support::DoubleRange::positive());
   if (!params.ok())
     return false;
+  const std::string broken = VehicleWork::vehicleParamRuleRefusal(*config);
+  if (!broken.empty())
+  {
+    ROS_ERROR("parameters of %s refused: %s", priv.getNamespace().c_str(), broken.c_str());
+    return false;
+  }
   params.logChanged();
   return true;
+}
+
+// The values the node runs with, defaults included, as its private
+// parameters (rosparam get /controller_nmpc lists them all); written once
+// the track is loaded, so that a start that fails leaves nothing behind.
+void writeParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig config, const Additions& add,
+                     const std::string& track, double diagnostic_period)
+{
+  VehicleWork::visitVehicleParams(&config, node_support::ParamWriter(priv));
+  priv.setParam("track_filename", track);
+  priv.setParam("map_frame", add.map_frame);
+  priv.setParam("estimate_frame", add.estimate_frame);
+  priv.setParam("diagnostic_period", diagnostic_period);
 }
 
 int runNode()
@@ -275,7 +302,8 @@ int runNode()
   VehicleWork::VehicleConfig config;
   Additions add;
   std::string path = trackFile();
-  if (!readParameters(ros::NodeHandle("~"), &config, &add, &path))
+  double diagnostic_period = 1.0;
+  if (!readParameters(ros::NodeHandle("~"), &config, &add, &path, &diagnostic_period))
     return 1;
   marker(config, "here");
   Publishers pub = advertise(nh);
@@ -288,6 +316,7 @@ int runNode()
   std::unique_ptr<PathPlanner::Planner> planner = loadTrack(path, config.resample_spacing, config.drive_loops);
   if (!planner)
     return 1;
+  writeParameters(ros::NodeHandle("~"), config, add, path, diagnostic_period);
   printTrack(config, *planner);
   marker(config, "here3");
   marker(config, "Loaded path points:");

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <node_common/command_clamp.h>
+#include <vehicle_work/vehicle_params.h>
 
 #include "profile_reference.h"
 #include "reference_at_speed.h"
@@ -18,6 +19,11 @@ namespace
 {
 constexpr double kRadToDeg = 180.0 / M_PI;
 }  // namespace
+
+VehicleConfig::VehicleConfig()
+{
+  setVehicleParamDefaults(this);
+}
 
 TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planner, double resample_spacing,
                            bool drive_loops, std::string* refusal)
@@ -185,38 +191,14 @@ VehicleRecord VehicleTick::step(double now_s)
   return rec;
 }
 
-namespace
+void VehicleTick::retune(const VehicleConfig& tuned)
 {
-bool validTuning(const VehicleTuning& t)
-{
-  const double weights[] = {
-      t.weights.w_yaw_rate, t.weights.w_lateral_velocity, t.weights.w_heading_error, t.weights.w_lateral_error,
-      t.weights.w_steer,    t.weights.w_heading_slack,    t.weights.w_lateral_slack, t.w_steer_change};
-  for (double w : weights)
-    if (!(std::isfinite(w) && w >= 0.0))
-      return false;
-  return std::isfinite(t.v_target) && t.v_target > 0.0 && std::isfinite(t.dt) && t.dt > 0.0;
-}
-}  // namespace
-
-bool VehicleTick::retune(const VehicleTuning& tuning)
-{
-  if (!validTuning(tuning))
-    return false;
-  config_.controller.weights = tuning.weights;
-  config_.nmpc_options.w_steer_change = tuning.w_steer_change;
-  config_.v_target = tuning.v_target;
-  config_.controller.parameters.dt = tuning.dt;
-  controller_.weights_ = tuning.weights;
-  controller_.options_.w_steer_change = tuning.w_steer_change;
-  controller_.parameters_.dt = tuning.dt;
-  return true;
-}
-
-VehicleTuning VehicleTick::tuning() const
-{
-  return {config_.controller.weights, config_.nmpc_options.w_steer_change, config_.v_target,
-          config_.controller.parameters.dt};
+  copyVehicleTunableParams(tuned, &config_);
+  // The controller keeps its own copies; the horizons and the QP's pattern
+  // are not tunable, so these take whatever tunable value changed.
+  controller_.weights_ = config_.controller.weights;
+  controller_.options_ = config_.nmpc_options;
+  controller_.parameters_.dt = config_.controller.parameters.dt;
 }
 
 void VehicleTick::warnTightBends()

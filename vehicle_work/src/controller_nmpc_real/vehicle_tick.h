@@ -30,85 +30,76 @@
 
 namespace VehicleWork
 {
-// Every constant of the on-vehicle tick; the defaults are the built-in ones.
+// Every constant of the on-vehicle tick. The built-in values come from the
+// node's schema (config/nmpc_vehicle_node/schema.yaml, which the build makes
+// into <vehicle_work/vehicle_params.h> with the parameters' checks); the
+// fields' units and meanings are there and in parameters.md beside it.
 struct VehicleConfig
 {
-  NMPC::Configuration controller = NMPC::onVehicleConfiguration();
-  double v_target = 0.6;         // m/s, reference and commanded speed
-  double curvature_k = 5000.0;   // handed to getPath (not used by this planner)
-  double v_min = 0.1;            // m/s, handed to getPath (not used)
-  double max_brake_accel = 0.2;  // m/s^2, handed to getPath (not used)
-  double tick_dt = 0.02;         // s, tick length of the estimate and the model step
-  double loop_rate = 50.0;       // Hz, the node's tick rate
+  VehicleConfig();  // every field at its built-in value
+
+  NMPC::Configuration controller;
+  double v_target;         // m/s, reference and commanded speed
+  double curvature_k;      // handed to getPath (not used by this planner)
+  double v_min;            // m/s, handed to getPath (not used)
+  double max_brake_accel;  // m/s^2, handed to getPath (not used)
+  double tick_dt;          // s, tick length of the estimate and the model step
+  double loop_rate;        // Hz, the node's tick rate
   // The pose the node starts from, until a pose message arrives.
-  double initial_x = 6.0;
-  double initial_y = 3.5;
-  double initial_yaw = 1.6346073395508895;
+  double initial_x, initial_y, initial_yaw;
   // Speed PID of the force figure in the log line.
-  double pid_kp = 30.0;
-  double pid_ki = 30.0;
-  double pid_kd = 0.0;
-  double accel_limit = 5.0;  // m/s^2, PID output limited to +-accel_limit
+  double pid_kp, pid_ki, pid_kd;
+  double accel_limit;  // m/s^2, PID output limited to +-accel_limit
   // The iterative controller's passes per tick and their convergence.
-  int passes = 6;
-  double pass_threshold = 0.01;  // rad
+  int passes;
+  double pass_threshold;  // rad
   // Noise added to the estimated yaw rate and lateral velocity (model noise).
-  double model_noise_std = 0.2;
-  unsigned model_noise_seed = 1;                                // std::minstd_rand0
-  double max_speed_feedback = VehicleCycle::kMaxSpeedFeedback;  // m/s
-  double steer_range_limit = VehicleCycle::kSteerRangeLimit;    // rad
-  double steer_jump_limit = VehicleCycle::kSteerJumpLimit;      // rad
+  double model_noise_std;
+  unsigned model_noise_seed;  // std::minstd_rand0
+  double max_speed_feedback;  // m/s
+  double steer_range_limit;   // rad
+  double steer_jump_limit;    // rad
   // The goal test (node_common/track_progress.h): the model pose within
   // 1.2 m of the track's end after 90 % of the track driven on the track.
-  NodeCommon::ProgressConfig goal{1.2, 0.9, 5.0, 0.5};
-  qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
+  NodeCommon::ProgressConfig goal;
+  qp_layer::SolverSettings solver;
 
   // Options beyond the built-in rules, all off here (on in the tracking profile).
   NMPC::Options nmpc_options;
   // The reference paced by v_target (reference_at_speed.h) instead of the
   // track's speed-limit table: the controller's model drives at the car's
   // own speed, and each reference pose lies where the car will be.
-  bool reference_at_model_speed = false;
+  bool reference_at_model_speed;
   // The first steering move's rate bound anchored at the previous command
   // instead of the status node's steering estimate.
-  bool anchor_at_previous_command = false;
+  bool anchor_at_previous_command;
   // Speed 0 (steering kept) on a stale pose, far off the track, or without
   // a finite answer; all off in the built-in profile.
   SafetyConfig safety;
   // The per-tick console lines, the controller's pass count and the
   // start-up markers on standard output (off: the markers at debug level).
-  bool console_lines = true;
+  bool console_lines;
 
   // The racing options, all off here (on in the racing profile).
   // The reference paced by the track's speed profile and the speed command
   // taken from it a drive lag ahead (profile_reference.h), instead of
   // v_target: the controller's model drives at the profile's speed.
-  bool speed_profile = false;
-  SpeedProfile::Limits profile;
-  double profile_min_speed = 0.3;  // m/s, the least reference speed and command
-  double drive_lag = 0.1;          // s, how far ahead on the profile the command is taken
+  bool speed_profile;
+  SpeedProfile::Limits profile;  // grip .. lateral_jerk; start_speed, end_speed stay 0
+  double profile_min_speed;      // m/s, the least reference speed and command
+  double drive_lag;              // s, how far ahead on the profile the command is taken
   // > 0: the motion estimate without its limits and without model noise,
   // low-pass filtered with this time constant (s); 0: the built-in estimate.
-  double estimate_filter_tau = 0.0;
+  double estimate_filter_tau;
   // > 0: the track resampled uniformly by arc length at about this spacing
   // (m) before the planner builds its spline; 0: the built-in point selection.
-  double resample_spacing = 0.0;
+  double resample_spacing;
   // A closed track driven as a loop (closing splines, the reference on
   // across the join) instead of as an open track with natural ends.
-  bool drive_loops = false;
+  bool drive_loops;
   // > 0, on a loop with the speed profile: the goal after this many laps
   // (lap_counter.h), each lap's time logged; 0: the built-in goal test.
-  int laps = 0;
-};
-
-// What a user may change while the node runs (dynamic_reconfigure): the
-// cost weights, the reference speed and the look-ahead step.
-struct VehicleTuning
-{
-  NMPC::CostFunctionWeights weights;
-  double w_steer_change;  // with steer_change_cost on
-  double v_target;        // m/s, > 0
-  double dt;              // s, > 0: the controller's step (reference spacing)
+  int laps;
 };
 
 // What one tick publishes.
@@ -169,14 +160,16 @@ public:
 
   VehicleRecord step(double now_s);
 
-  // Takes new tuning values for the following steps (call between steps).
-  // False, changing nothing, when a weight is negative or not finite, or
-  // v_target or dt is not a positive finite number.
-  bool retune(const VehicleTuning& tuning);
-  VehicleTuning tuning() const;
+  // Takes the tunable parameters of `tuned` (those the schema marks
+  // tunable: the weights, v_target, dt) for the following steps; the others
+  // stay. Call between steps, with values that passed the parameters'
+  // checks and rules (the node's tuning server does).
+  void retune(const VehicleConfig& tuned);
 
   const VehicleConfig& config() const { return config_; }
   const PathPlanner::Planner& planner() const { return planner_; }
+  // The controller with this tick's QP (valid until the next step).
+  const NMPC::IterativeController& controller() const { return controller_; }
   // This tick's reference poses and the drawn prediction (valid until the next step).
   const std::vector<PathPlanner::PoseStamped>& reference() const { return reference_; }
   const std::vector<VehicleCycle::DrawnPose>& predictedPath() const { return drawn_; }

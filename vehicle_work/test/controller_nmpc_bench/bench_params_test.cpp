@@ -1,23 +1,23 @@
-// The bench NMPC node's parameters: their defaults pinned to the built-in
-// values, and its profile files against them.
+// The bench NMPC node's parameters: the schema's built-in values against the
+// one table of them below (and the NMPC core's bench table, and the committed
+// builtin.yaml), and its profile files.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <node_support/profile_file.h>
-#include "bench_params.h"
+#include <vehicle_work/bench_params.h>
 
 namespace
 {
-using Listing = std::vector<std::pair<std::string, double>>;
+using Listing = std::map<std::string, double>;
 
 Listing list(VehicleWork::BenchConfig config)
 {
   Listing out;
-  VehicleWork::visitBenchParams(&config, [&](const char* name, auto* field, const auto&...)
-                                { out.emplace_back(name, static_cast<double>(*field)); });
+  VehicleWork::visitBenchParams(
+      &config, [&](const char* name, auto* field, const auto&...) { out.emplace(name, static_cast<double>(*field)); });
   return out;
 }
 
@@ -32,7 +32,7 @@ bool applyProfile(const std::string& name, VehicleWork::BenchConfig* config, Pro
 }
 }  // namespace
 
-// A change to a default fails here: the built-in values, in the order read.
+// A change to a default (in the schema) fails here.
 TEST(BenchParams, DefaultsAreTheBuiltinValues)
 {
   const Listing expected = {{"v_target", 1},
@@ -94,6 +94,10 @@ TEST(BenchParams, DefaultsAreTheBuiltinValues)
                             {"solver_eps_rel", 0.001},
                             {"solver_warm_start", 1}};
   EXPECT_EQ(list(VehicleWork::BenchConfig{}), expected);
+  VehicleWork::BenchConfig core;
+  core.controller = NMPC::benchConfiguration();
+  EXPECT_EQ(list(core), expected) << "NMPC::benchConfiguration() differs from the schema";
+  EXPECT_EQ(VehicleWork::benchParamRuleRefusal(VehicleWork::BenchConfig{}), "");
 }
 
 TEST(BenchParams, BuiltinProfileListsEveryParameterAtItsDefault)
@@ -110,6 +114,7 @@ TEST(BenchParams, TrackingProfileTurnsTheOptionsOn)
   VehicleWork::BenchConfig config;
   ProfileFile::Entries entries;
   ASSERT_TRUE(applyProfile("tracking.yaml", &config, &entries));
+  EXPECT_EQ(VehicleWork::benchParamRuleRefusal(config), "");
   EXPECT_TRUE(config.reference_from_track);
   EXPECT_TRUE(config.body_frame_estimate);
   EXPECT_EQ(config.controller.parameters.pred_horizon, 10);

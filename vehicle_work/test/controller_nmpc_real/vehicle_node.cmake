@@ -29,3 +29,6 @@ add_rostest(${real_test_dir}/vehicle_tuning.test DEPENDENCIES nmpc_vehicle_node)
 add_rostest_in_own_home(vehicle_racing_rostest test/controller_nmpc_real/vehicle_racing.test
                         ${real_test_dir}/vehicle_racing_rostest.cpp)
 add_dependencies(vehicle_racing_rostest nmpc_vehicle_node ${catkin_EXPORTED_TARGETS})
+# Tuning that refuses out-of-range values, the parameters written back and
+# the warning on a misspelt name (a Python test node).
+add_rostest(${real_test_dir}/vehicle_tuning_refusals.test DEPENDENCIES nmpc_vehicle_node)

@@ -26,8 +26,9 @@
 #include <geometry_msgs/PoseArray.h>
 #include <geometry_msgs/Twist.h>
 
+#include <car_model/sim_params.h>
+#include <node_support/param_namespace.h>
 #include "reset_retry.h"
-#include "sim_params.h"
 #include "sim_tick.h"
 #include "tick_messages.h"
 
@@ -105,19 +106,37 @@ bool resetSimulator(SimTick* tick)
   return true;
 }
 
-// Every private parameter: the tick's (sim_params.h) and the track file.
-// False after an error naming each refused one; otherwise the parameters
-// away from their defaults are logged, once.
+// Every private parameter (config/mpc_sim_node/schema.yaml): the tick's and
+// the track file. False after an error naming each refused one or the rule
+// broken; otherwise the parameters away from their defaults are logged,
+// once. Names the node does not know are warned about.
 bool readParameters(SimControl::SimConfig* config, std::string* track_filename)
 {
-  node_support::ParamReader params{ros::NodeHandle("~")};
+  const ros::NodeHandle priv("~");
+  node_support::warnUnknownParams(priv, SimControl::simParamNames());
+  node_support::ParamReader params{priv};
   params.read("track_filename", track_filename, node_support::StringCheck::NonEmpty);
   SimControl::visitSimParams(
       config, [&params](const char* name, auto* field, const auto&... check) { params.read(name, field, check...); });
   if (!params.ok())
     return false;
+  const std::string broken = SimControl::simParamRuleRefusal(*config);
+  if (!broken.empty())
+  {
+    ROS_ERROR("parameters of %s refused: %s", priv.getNamespace().c_str(), broken.c_str());
+    return false;
+  }
   params.logChanged();
   return true;
+}
+
+// The values the node runs with, defaults included, as its private
+// parameters; written once the track is loaded.
+void writeParameters(SimControl::SimConfig config, const std::string& track_filename)
+{
+  const ros::NodeHandle priv("~");
+  SimControl::visitSimParams(&config, node_support::ParamWriter(priv));
+  priv.setParam("track_filename", track_filename);
 }
 
 // The track of track_filename at the configured scale, or nullptr after
@@ -178,6 +197,7 @@ int runNode()
   std::unique_ptr<PathPlanner::Planner> planner = loadTrack(track_filename, config.track_scale);
   if (!planner)
     return 1;
+  writeParameters(config, track_filename);
   SimTick tick(config, std::move(*planner));
   inputs.tick = &tick;
   if (!resetSimulator(&tick))

@@ -2,8 +2,15 @@
 
 #include <utility>
 
+#include <car_model/sim_params.h>
+
 namespace SimControl
 {
+SimConfig::SimConfig()
+{
+  setSimParamDefaults(this);
+}
+
 SimTick::SimTick(const SimConfig& config, PathPlanner::Planner planner) : config_(config), planner_(std::move(planner))
 {
   const MPC::Configuration& c = config_.controller;

@@ -19,19 +19,24 @@
 
 namespace SimControl
 {
-// Every constant of the simulator MPC tick; the defaults are the built-in ones.
+// Every constant of the simulator MPC tick. The built-in values come from
+// the node's schema (config/mpc_sim_node/schema.yaml, which the build makes
+// into <car_model/sim_params.h> with the parameters' checks); the fields'
+// units and meanings are there and in parameters.md beside it.
 struct SimConfig
 {
-  MPC::Configuration controller = MPC::simulatorConfiguration();
+  SimConfig();  // every field at its built-in value
+
+  MPC::Configuration controller;
   // Reference speed 2 m/s; the planner uses only the speed.
-  ReferenceSettings reference{2.0, 0.5, 150.0, 0.25};
-  int passes = kMaxPasses;
-  double pass_threshold = kPassThreshold;
-  qp_layer::SolverSettings solver = qp_layer::defaultSolverSettings();
-  double loop_rate = 50.0;    // Hz
-  double retry_period = 0.1;  // s between reset attempts
-  int max_reset_refusals = kMaxResetRefusals;
-  double track_scale = 0.0025;
+  ReferenceSettings reference;
+  int passes;
+  double pass_threshold;
+  qp_layer::SolverSettings solver;
+  double loop_rate;     // Hz
+  double retry_period;  // s between reset attempts
+  int max_reset_refusals;
+  double track_scale;
 };
 
 // What one tick publishes.

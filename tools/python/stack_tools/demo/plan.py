@@ -1,5 +1,6 @@
 """Which runs a demo command line asks for: the setup, its profile, track,
 target speed and start pose, and how long each may take."""
+import importlib.util
 import os
 from dataclasses import dataclass, replace
 from typing import Tuple
@@ -33,6 +34,21 @@ class Run:
 def package_path(package):
     import rospkg
     return rospkg.RosPack().get_path(package)
+
+
+def check_speed(setup, speed):
+    """Refuses (ValueError) a --speed the setup's controller would refuse as
+    its v_target: the range of its node's parameter schema."""
+    node = "nmpc_vehicle_node" if setup == "vehicle" else "nmpc_bench_node"
+    reader = os.path.join(package_path("node_support"), "scripts", "param_schema.py")
+    spec = importlib.util.spec_from_file_location("param_schema", reader)
+    schema_module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(schema_module)
+    schema = schema_module.Schema(os.path.join(package_path("vehicle_work"), "config", node, "schema.yaml"))
+    v_target = schema.by_name["v_target"]
+    why = v_target.range.refusal(speed, "double")
+    if why:
+        raise ValueError("--speed %g: the %s controller's v_target %s m/s" % (speed, setup, why))
 
 
 def _track_length(path, scale, loop=False):
@@ -88,6 +104,8 @@ def car_run(setup, profile, controller, opts, declared):
     """A run of the car's setup (vehicle) or of the bench (controller nmpc
     or pursuit) with a profile."""
     track = opts.track or os.path.join(package_path("vehicle_work"), "tracks", "test_c.txt")
+    if opts.speed is not None:
+        check_speed(setup, opts.speed)
     args = car_launch_args(setup, profile, controller, track, opts, declared)
     if controller == "pursuit":
         name, goal = "bench_pursuit", ("controller_pure_tracking",)
