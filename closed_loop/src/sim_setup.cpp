@@ -25,7 +25,11 @@ SimControl::CarReading carReading(const CarStateMessage& m)
 PathPlanner::Planner loadTrack(const std::string& file, double scale)
 {
   PathPlanner::Planner planner;
-  if (!planner.loadPath(file, scale) || planner.waypoints_.size() < 2)
+  const bool loaded = planner.loadPath(file, scale);
+  const std::string refusal = PathPlanner::trackRefusal(file, planner.load_report_);
+  if (!refusal.empty())
+    throw std::runtime_error(refusal);
+  if (!loaded || planner.waypoints_.size() < 2)
     throw std::runtime_error("cannot load the track " + file);
   return planner;
 }

@@ -2,23 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <natural_spline/natural_cubic_spline.h>
+#include <planner_core/track_file.h>
 
 namespace closed_loop
 {
 std::vector<Point> readTrackPoints(const std::string& path, double scale)
 {
-  std::ifstream in(path);
-  if (!in)
+  // Read as the planners read it: only a regular file, never blocking on a FIFO.
+  PathPlanner::TrackFileContent content = PathPlanner::readWholeTrackFile(path);
+  if (content.status == PathPlanner::TrackFileStatus::NotRegular)
+    throw std::runtime_error(path + " is " + content.kind + ", not a track file");
+  if (content.status != PathPlanner::TrackFileStatus::Read)
     throw std::runtime_error("cannot open track file " + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string all = text.str();
+  std::string all = std::move(content.bytes);
   std::replace(all.begin(), all.end(), ',', ' ');
   std::istringstream tokens(all);
   std::vector<double> numbers;

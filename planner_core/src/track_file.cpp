@@ -37,22 +37,25 @@ void pause(double seconds)
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// A pipe or device has no size to check against and may never end
-// (/dev/zero): it is read up to this many bytes.
-const std::size_t kStreamLimit = std::size_t(64) << 20;
+const char* kindOfMode(mode_t mode)
+{
+  if (S_ISFIFO(mode))
+    return "a FIFO";
+  if (S_ISCHR(mode))
+    return "a character device";
+  if (S_ISBLK(mode))
+    return "a block device";
+  if (S_ISSOCK(mode))
+    return "a socket";
+  return "";
+}
 
-// Reads everything from fd, at most `limit` bytes; false with errno set on
-// an error (EFBIG past the limit).
-bool readAll(int fd, std::size_t limit, std::string* bytes)
+// Reads everything from fd; false with errno set on an error.
+bool readAll(int fd, std::string* bytes)
 {
   char buffer[1 << 16];
   for (;;)
   {
-    if (bytes->size() > limit)
-    {
-      errno = EFBIG;
-      return false;
-    }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0)
       return true;
@@ -74,7 +77,9 @@ enum class Attempt
 // One read of the whole file with its checks, into *out.
 Attempt readOnce(const std::string& filename, const StableReadSettings& settings, TrackFileContent* out)
 {
-  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO without a writer must not hold the open; on a
+  // regular file the flag changes nothing.
+  const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0)
   {
     out->status = TrackFileStatus::CannotOpen;
@@ -84,9 +89,15 @@ Attempt readOnce(const std::string& filename, const StableReadSettings& settings
   struct stat before, after, at_path;
   out->bytes.clear();
   const bool stat_ok = ::fstat(fd, &before) == 0;
-  const bool regular = stat_ok && S_ISREG(before.st_mode);
-  const std::size_t limit = regular ? std::string().max_size() : kStreamLimit;
-  const bool read_ok = stat_ok && readAll(fd, limit, &out->bytes) && ::fstat(fd, &after) == 0;
+  const char* kind = stat_ok ? kindOfMode(before.st_mode) : "";
+  if (*kind != '\0')
+  {
+    ::close(fd);
+    out->status = TrackFileStatus::NotRegular;
+    out->kind = kind;
+    return Attempt::Failed;
+  }
+  const bool read_ok = stat_ok && readAll(fd, &out->bytes) && ::fstat(fd, &after) == 0;
   const int read_errno = errno;
   ::close(fd);
   if (!read_ok)
@@ -95,8 +106,6 @@ Attempt readOnce(const std::string& filename, const StableReadSettings& settings
     out->error_number = read_errno;
     return Attempt::Failed;
   }
-  if (!regular)
-    return Attempt::Counts;  // a stream is read once, as it comes
   const bool whole = ::stat(filename.c_str(), &at_path) == 0 && sameFile(before, after) && sameFile(after, at_path) &&
                      static_cast<off_t>(out->bytes.size()) == after.st_size;
   if (!whole)
@@ -109,6 +118,18 @@ Attempt readOnce(const std::string& filename, const StableReadSettings& settings
   return ::stat(filename.c_str(), &later) == 0 && sameFile(after, later) ? Attempt::Counts : Attempt::Repeat;
 }
 }  // namespace
+
+const char* nonRegularKind(const std::string& path)
+{
+  struct stat s;
+  return ::stat(path.c_str(), &s) == 0 ? kindOfMode(s.st_mode) : "";
+}
+
+std::string notATrackFileMessage(const std::string& path)
+{
+  const char* kind = nonRegularKind(path);
+  return *kind == '\0' ? std::string() : path + " is " + kind + ", not a track file";
+}
 
 StableReadSettings& trackReadSettings()
 {

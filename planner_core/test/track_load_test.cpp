@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -134,11 +135,16 @@ TEST(TrackLoad, AllPointsAtOnePlaceIsATrackOfNoLength)
   {
     std::string content;
     bool zero_length;
+    bool refused;  // no length, or shorter than a centimetre
   };
   std::string same;
   for (int i = 0; i < 100; ++i)
     same += "3 -4\n";
-  const Case cases[] = {{same, true}, {same + "3 -4.000001\n", false}, {"0 0\n0 0\n", true}, {"0 0\n1 0\n", false}};
+  const Case cases[] = {{same, true, true},
+                        {same + "3 -4.000001\n", false, true},
+                        {same + "3 -3.9\n", false, false},
+                        {"0 0\n0 0\n", true, true},
+                        {"0 0\n1 0\n", false, false}};
   for (const Case& c : cases)
   {
     const TrackFile file(c.content);
@@ -146,7 +152,7 @@ TEST(TrackLoad, AllPointsAtOnePlaceIsATrackOfNoLength)
     const TrackLoadReport r = loadTrackPoints(file.path(), "%lf %lf", 1.0, &points);
     EXPECT_EQ(TrackFault::None, r.fault);
     EXPECT_EQ(c.zero_length, r.zero_length) << c.content.substr(0, 20);
-    EXPECT_EQ(c.zero_length, !trackRefusal(file.path(), r).empty());
+    EXPECT_EQ(c.refused, !trackRefusal(file.path(), r).empty());
   }
 }
 
@@ -215,14 +221,145 @@ TEST(TrackLoad, FileRewrittenWhileReadGivesTheWholeTrackOrNone)
   }
 }
 
-TEST(TrackLoad, AStreamIsReadOnceAsItComes)
+TEST(TrackLoad, OnlyARegularFileIsATrackFile)
 {
-  std::vector<geometry_msgs::Point> points;
-  const TrackLoadReport r = loadTrackPoints("/dev/null", "%lf %lf", 1.0, &points);
-  EXPECT_EQ(TrackFault::None, r.fault);
-  EXPECT_EQ(0u, r.pairs);
-  // An endless device is not read forever: binary zeros are no number.
-  const TrackLoadReport zeros = loadTrackPoints("/dev/zero", "%lf %lf", 1.0, &points);
-  EXPECT_NE(TrackFault::None, zeros.fault);
+  char folder[] = "/tmp/track_load_fifo_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string fifo = std::string(folder) + "/track.txt";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  struct Case
+  {
+    std::string path;
+    const char* kind;
+  };
+  // A FIFO without a writer held open() for ever; a device may never end.
+  const Case cases[] = {{fifo, "a FIFO"}, {"/dev/null", "a character device"}, {"/dev/zero", "a character device"}};
+  for (const Case& c : cases)
+  {
+    std::vector<geometry_msgs::Point> points;
+    const auto began = std::chrono::steady_clock::now();
+    const TrackLoadReport r = loadTrackPoints(c.path, "%lf %lf", 1.0, &points);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << c.path;
+    EXPECT_EQ(TrackFault::NotATrackFile, r.fault) << c.path;
+    EXPECT_TRUE(fileNotRead(r.fault));
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ("Track file " + c.path + " is " + c.kind + ", not a track file", trackRefusal(c.path, r));
+    EXPECT_EQ(c.path + " is " + c.kind + ", not a track file", notATrackFileMessage(c.path));
+  }
+  EXPECT_EQ("", notATrackFileMessage(folder));
+  std::remove(fifo.c_str());
+  rmdir(folder);
+}
+
+TEST(TrackLoad, RepeatedPointsAreDroppedAndCounted)
+{
+  struct Case
+  {
+    const char* what;
+    const char* content;
+    std::size_t kept;
+    std::size_t dropped;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"no repeats", "0 0\n1 0\n2 0\n", 3, 0, false},
+      {"a car that stood still", "0 0\n1 0\n1 0\n1 0\n2 0\n", 3, 2, false},
+      {"a repeated first point", "0 0\n0 0\n1 0\n2 1\n", 3, 1, false},
+      {"a repeated last point", "0 0\n1 0\n2 1\n2 1\n", 3, 1, false},
+      // The last point repeating the first is the loop's marker, not a repeat.
+      {"a closed track", "0 0\n1 0\n1 1\n0 0\n", 4, 0, true},
+      {"a closed track with a repeat", "0 0\n1 0\n1 0\n1 1\n0 0\n", 4, 1, true},
+      {"a closed track whose marker repeats", "0 0\n1 0\n1 1\n0 0\n0 0\n", 4, 1, true},
+      {"too few points to close", "0 0\n1 0\n0 0\n", 3, 0, false},
+      {"a point repeated apart from its neighbour", "0 0\n1 0\n0 0\n1 0\n", 4, 0, false},
+  };
+  for (const Case& c : cases)
+  {
+    TrackFile file(c.content);
+    std::vector<geometry_msgs::Point> points;
+    const TrackLoadReport r = loadTrackPoints(file.path(), "%lf %lf", 1.0, &points);
+    EXPECT_EQ(TrackFault::None, r.fault) << c.what;
+    EXPECT_EQ(c.kept, points.size()) << c.what;
+    EXPECT_EQ(c.dropped, r.duplicates_dropped) << c.what;
+    EXPECT_EQ(c.closed, r.closed) << c.what;
+    for (std::size_t i = 1; i < points.size(); ++i)
+      EXPECT_FALSE(points[i].x == points[i - 1].x && points[i].y == points[i - 1].y) << c.what << " " << i;
+    EXPECT_EQ("", trackRefusal(file.path(), r)) << c.what;
+    const std::string warning = trackWarning(file.path(), r);
+    if (c.dropped == 0)
+      EXPECT_EQ("", warning) << c.what;
+    else
+      EXPECT_NE(std::string::npos, warning.find(": " + std::to_string(c.dropped) + " repeated point")) << warning;
+  }
+}
+
+TEST(TrackLoad, ATrackShorterThanOneCentimetreIsRefusedWithItsLength)
+{
+  struct Case
+  {
+    const char* what;
+    std::string content;
+    double scale;
+    const char* told;  // "" when the track is long enough
+  };
+  std::string tiny_loop;
+  for (int i = 0; i <= 16; ++i)
+  {
+    const double phi = 2.0 * M_PI * (i % 16) / 16.0;
+    char line[96];
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", 1e-5 * std::cos(phi), 1e-5 * std::sin(phi));
+    tiny_loop += line;
+  }
+  const Case cases[] = {
+      {"two points 1e-9 m apart", "0 0\n1e-9 0\n", 1.0, "is a track of only 1e-09 m"},
+      {"two points 1 mm apart", "0 0\n0.001 0\n", 1.0, "is a track of only 0.001 m"},
+      {"a loop of 1e-5 m radius", tiny_loop, 1.0, "is a track of only 6.2"},
+      {"a track scaled to nothing", "0 0\n100 0\n100 100\n", 1e-300, "is a track of only 2e-298 m"},
+      {"one centimetre", "0 0\n0.01 0\n", 1.0, ""},
+      {"a metre at a scale of 1e-2", "0 0\n1 0\n", 1e-2, ""},
+  };
+  for (const Case& c : cases)
+  {
+    TrackFile file(c.content);
+    std::vector<geometry_msgs::Point> points;
+    const TrackLoadReport r = loadTrackPoints(file.path(), "%lf %lf", c.scale, &points);
+    EXPECT_EQ(TrackFault::None, r.fault) << c.what;
+    const std::string told = trackRefusal(file.path(), r);
+    if (std::string(c.told).empty())
+    {
+      EXPECT_FALSE(r.too_short) << c.what;
+      EXPECT_EQ("", told) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(r.too_short) << c.what;
+    EXPECT_NE(std::string::npos, told.find(c.told)) << told;
+    EXPECT_NE(std::string::npos, told.find("at least 0.01 m")) << told;
+  }
+}
+
+TEST(TrackLoad, TheRefusalNamesAHeaderLineOrAComma)
+{
+  struct Case
+  {
+    const char* what;
+    const char* content;
+    const char* format;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a header line", "x y\n0 0\n1 1\n", "%lf %lf", "line 1 is a header line, \"x y\""},
+      {"a header of the other format", "x,y\n0,0\n1,1\n", "%lf,%lf", "line 1 is a header line, \"x,y\""},
+      {"x,y for the white-space reader", "0 0\n1,1\n", "%lf %lf", "line 2, \"1,1\", has a comma"},
+      {"text in the middle", "0 0\n1 1\nend\n", "%lf %lf", "line 3 reads \"end\""},
+  };
+  for (const Case& c : cases)
+  {
+    TrackFile file(c.content);
+    std::vector<geometry_msgs::Point> points;
+    const TrackLoadReport r = loadTrackPoints(file.path(), c.format, 1.0, &points);
+    EXPECT_EQ(TrackFault::NotANumber, r.fault) << c.what;
+    const std::string told = trackRefusal(file.path(), r);
+    EXPECT_NE(std::string::npos, told.find(c.told)) << c.what << ": " << told;
+  }
 }
 }  // namespace PathPlanner

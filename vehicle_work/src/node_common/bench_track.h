@@ -27,8 +27,9 @@ inline std::string defaultTrackFile(const std::string& track_dir)
 // index 0 ahead of the entries the load computes, and loads the track at
 // scale 1. The goal test needs the end of a whole, loaded track, so a track
 // the planner refuses, a file without any pair and a track of no length are
-// an error naming the file and the cause: false. A warning when the
-// planner's inspection files could not be written.
+// an error naming the file and the cause: false. A warning when repeated
+// points were dropped and when the planner's inspection files could not be
+// written.
 inline bool loadTrack(const ros::NodeHandle& private_nh, const std::string& track_dir, double v_target,
                       PathPlanner::Planner* planner)
 {
@@ -43,6 +44,9 @@ inline bool loadTrack(const ros::NodeHandle& private_nh, const std::string& trac
     ROS_ERROR("%s: the node does not run without a whole, usable track.", refusal.c_str());
     return false;
   }
+  const std::string warning = PathPlanner::trackWarning(track_filename, planner->load_report_);
+  if (!warning.empty())
+    ROS_WARN("%s", warning.c_str());
   const std::string unwritten = PathPlanner::unwrittenFilesWarning(*planner);
   if (!unwritten.empty())
     ROS_WARN("%s", unwritten.c_str());

@@ -42,7 +42,7 @@ bool Planner::loadPath(std::string filename, double scale)
   load_report_ = loadTrackPoints(filename, "%lf %lf", scale, &all);
   const TrackFault fault = load_report_.fault;
   // A file not read whole changes nothing else: no part of it is used.
-  if (fault == TrackFault::CannotOpen || fault == TrackFault::ReadError || fault == TrackFault::ChangedWhileRead)
+  if (fileNotRead(fault))
     return false;
   weight_divisor_ = kWeightDivisor;
 

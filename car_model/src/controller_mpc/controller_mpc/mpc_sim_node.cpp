@@ -153,6 +153,9 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& track_filenam
     ROS_ERROR("%s: the node does not run without a whole, usable track.", refusal.c_str());
     return nullptr;
   }
+  const std::string warning = PathPlanner::trackWarning(track_filename, planner->load_report_);
+  if (!warning.empty())
+    ROS_WARN("%s", warning.c_str());
   return planner;
 }
 

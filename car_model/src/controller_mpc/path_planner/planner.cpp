@@ -21,12 +21,13 @@ bool Planner::loadPath(std::string filename, double scale)
   load_report_ = loadTrackPoints(filename, "%lf,%lf", scale, &waypoints_);
   const TrackFault fault = load_report_.fault;
   // A file not read whole changes nothing else: no part of it is used.
-  if (fault == TrackFault::CannotOpen || fault == TrackFault::ReadError || fault == TrackFault::ChangedWhileRead)
+  if (fileNotRead(fault))
     return false;
   computeSplineWithPoints();
   if (fault != TrackFault::None)
     return false;
-  if (waypoints_.size() == 1)
+  // One pair read; many at one point (repeats dropped) is a track of no length.
+  if (load_report_.pairs == 1)
   {
     load_report_.fault = TrackFault::TooFewPoints;
     return false;
