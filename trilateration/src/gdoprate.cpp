@@ -25,5 +25,9 @@ double gdoprate(vec3d tag, vec3d a1, vec3d a2, vec3d a3)
   double rate = g1 < g2 ? g2 : g1;
   if (rate < g3)
     rate = g3;
+  // Unit vectors rounded to a length just above 1 give a |cosine| just above
+  // 1 for two anchors on one ray; the rate is a cosine, at most 1.
+  if (rate > 1)
+    rate = 1;
   return rate;
 }

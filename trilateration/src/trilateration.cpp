@@ -19,13 +19,46 @@ bool finite(vec3d v)
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The solve multiplies squared lengths (the fourth sphere's discriminant is
+// of the fourth degree in them): its lengths must stay where a fourth power
+// is a normal double, with room for the sums. Beyond these bounds the
+// squares over- or underflow and the mirror candidate can come out as the
+// answer.
+constexpr double kLargestLength = 1e75;  // 16 * length^4 below DBL_MAX
+constexpr double kSmallestRoom = 1e-75;  // length^4 well above DBL_MIN
+
+double largest_coordinate(vec3d v)
+{
+  return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+}
+
+// Coordinates and ranges below kLargestLength, and a room (its largest
+// anchor separation or range) of at least kSmallestRoom unless it has no size
+// at all (all anchors at one point with zero ranges: coincident anchors).
+bool within_scale(const vec3d (&p)[4], const double (&r)[4])
+{
+  double largest = 0, room = 0;
+  for (int k = 0; k < 4; ++k)
+  {
+    largest = std::fmax(largest, std::fmax(largest_coordinate(p[k]), std::fabs(r[k])));
+    room = std::fmax(room, std::fabs(r[k]));
+    for (int l = 0; l < k; ++l)
+      room = std::fmax(room, largest_coordinate(vdiff(p[k], p[l])));
+  }
+  return largest <= kLargestLength && (room == 0 || room >= kSmallestRoom);
+}
+
 // Every anchor and range finite and the tolerance a positive finite number;
 // otherwise the tolerance tests below pass NaN through and a "success" would
-// carry positions that are not numbers.
+// carry positions that are not numbers. Lengths within the bounds above.
 bool valid_input(vec3d p1, double r1, vec3d p2, double r2, vec3d p3, double r3, vec3d p4, double r4, double tol)
 {
-  return finite(p1) && finite(p2) && finite(p3) && finite(p4) && std::isfinite(r1) && std::isfinite(r2) &&
-         std::isfinite(r3) && std::isfinite(r4) && std::isfinite(tol) && tol > 0;
+  if (!(finite(p1) && finite(p2) && finite(p3) && finite(p4) && std::isfinite(r1) && std::isfinite(r2) &&
+        std::isfinite(r3) && std::isfinite(r4) && std::isfinite(tol) && tol > 0))
+    return false;
+  const vec3d anchors[4] = {p1, p2, p3, p4};
+  const double ranges[4] = {r1, r2, r3, r4};
+  return within_scale(anchors, ranges);
 }
 
 // Writes the candidates through the pointers that are not null.

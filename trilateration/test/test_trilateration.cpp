@@ -335,6 +335,46 @@ TEST(Trilateration, TouchingSpheresWithinTolerance)
   EXPECT_EQ(-3, trilateration(&cand1, &cand2, nullptr, kA, short_r, kB, short_r, kC, short_r, kA, short_r, 0.001));
 }
 
+// One room (four anchors, a tag) scaled by many powers of ten: exact where
+// the squares of squared lengths are normal doubles, refused (-4, nothing
+// written) where they over- or underflow; before, the far scales answered 4
+// with the mirror-image candidate.
+TEST(Trilateration, AbsurdScalesAreRefusedNotMirrored)
+{
+  const vec3d anchors[4] = {{0, 0, 0}, {4, 0, 0.5}, {0, 5, 0.2}, {4, 5, 2.5}};
+  const vec3d tag{1.5, 2, -1.2};
+  struct Case
+  {
+    double scale;
+    int result;
+  };
+  const Case cases[] = {{1e-300, -4}, {1e-160, -4}, {1e-100, -4}, {1e-80, -4}, {1e-9, 4},   {1, 4},
+                        {1e12, 4},    {1e60, 4},    {1e80, -4},   {1e150, -4}, {1e160, -4}, {1e300, -4}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.scale);
+    vec3d p[4];
+    double r[4];
+    for (int k = 0; k < 4; ++k)
+    {
+      p[k] = {anchors[k].x * c.scale, anchors[k].y * c.scale, anchors[k].z * c.scale};
+      r[k] = vnorm(vdiff(anchors[k], tag)) * c.scale;
+    }
+    vec3d cand1 = kUnset, cand2 = kUnset, best = kUnset;
+    const int result =
+        trilateration(&cand1, &cand2, &best, p[0], r[0], p[1], r[1], p[2], r[2], p[3], r[3], 1e-3 * c.scale);
+    EXPECT_EQ(c.result, result);
+    if (result == 4)
+    {
+      expect_vec(tag, {best.x / c.scale, best.y / c.scale, best.z / c.scale}, 1e-12);
+      continue;
+    }
+    expect_vec(kUnset, cand1, 0);
+    expect_vec(kUnset, cand2, 0);
+    expect_vec(kUnset, best, 0);
+  }
+}
+
 TEST(Trilateration, InputThatIsNotFiniteOrOverflowsIsRefusedWithNothingWritten)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -53,6 +53,21 @@ TEST(Gdoprate, PerpendicularDirectionsRateZeroParallelOne)
   EXPECT_NEAR(0.5, gdoprate(origin, {1, 0, 0}, {0.5, std::sqrt(3.0) / 2, 0}, {0, 0, 1}), 1e-15);
 }
 
+TEST(Gdoprate, NeverAboveOneForAnchorsOnOneRay)
+{
+  // Rounded unit vectors along one ray can have a dot product just above 1
+  // (1.0000000000000002 for some of these); the rate stays a cosine.
+  const vec3d origin{0, 0, 0};
+  for (int k = 1; k <= 200; ++k)
+  {
+    const vec3d near{0.1 * k, 0.3 * k, 0.7 * k};
+    const vec3d far{near.x * 3.7, near.y * 3.7, near.z * 3.7};
+    const double rate = gdoprate(origin, near, far, {0, 0, -4});
+    EXPECT_LE(rate, 1.0) << k;
+    EXPECT_GE(rate, 1.0 - 1e-15) << k;
+  }
+}
+
 TEST(Gdoprate, TagOnAnchorIsNotANumber)
 {
   EXPECT_TRUE(std::isnan(gdoprate({1, 1, 1}, {1, 1, 1}, {0, 3, 0}, {0, 0, 4})));

@@ -85,8 +85,10 @@ extern "C"
    *
    * Results:
    *   -4  invalid input: an anchor coordinate or range that is not finite, a
-   *       tol that is not a positive finite number, or ranges so large that
-   *       the positions overflow (1e300); nothing written
+   *       tol that is not a positive finite number, a coordinate or range
+   *       beyond 1e75 or a room (largest anchor separation or range) below
+   *       1e-75, where the squares of squared lengths over- or underflow, or
+   *       a position that overflows; nothing written
    *   -1  two of p1, p2, p3 within tol of each other; nothing written
    *   -2  p1, p2, p3 collinear and neither axis point at r1 from p1 fits; nothing written
    *   -3  the first three spheres miss each other; nothing written
