@@ -89,6 +89,45 @@ closed_loop::Run driveBench(const std::string& track, bool pursuit_drives)
   return closed_loop::runBenchSetup(setup);
 }
 
+// The pose source freezes 6 s into test_c.txt and never comes back, with the
+// tracking profile's stops on and with them off. Between poses the node's
+// own model drives on along the track; before, it drove to the end and the
+// run ended "at the goal" (with the stops on, while the car stood still).
+// Progress counts only measured positions now: no goal, and with the stops
+// on the car stays at speed 0 to the end of the run.
+TEST(TrackingVehicleFaults, PoseSourceFrozenMidTrackIsNeverAGoal)
+{
+  InScratchDirectory scratch;
+  const double kFrozenAt = 6.0, kRunFor = 70.0;  // the model alone reaches the end within 50 s
+  for (bool stops : {true, false})
+  {
+    SCOPED_TRACE(stops ? "stops on" : "stops off");
+    closed_loop::VehicleSetup setup;
+    setup.track_file = kTestC;
+    setup.controller = vehicleTracking();
+    if (!stops)
+      setup.controller.safety = VehicleWork::SafetyConfig();
+    setup.car = carAtStart(kTestC, 50.0);
+    setup.controller.initial_x = setup.car.x;
+    setup.controller.initial_y = setup.car.y;
+    setup.controller.initial_yaw = setup.car.yaw;
+    setup.limits.max_time_s = kRunFor;
+    setup.faults.pose_silent_from_s = kFrozenAt;
+    setup.faults.pose_silent_until_s = 1e9;
+    const closed_loop::Run r = closed_loop::runVehicleSetup(setup);
+    print("pose frozen", kTestC, r);
+    EXPECT_FALSE(r.figures.goal_reached) << "goal declared " << r.figures.goal_time_s << " s in";
+    EXPECT_GE(r.figures.duration_s, kRunFor - 1e-6) << "the run ends by its time limit, not by a goal";
+    if (!stops)
+      continue;
+    int moving = 0;
+    for (const closed_loop::TracePoint& p : r.trace)
+      if (p.t > kFrozenAt + 0.3 && p.speed_command != 0.0)
+        ++moving;
+    EXPECT_EQ(moving, 0) << "a command moved the car without a pose";
+  }
+}
+
 const std::string kLap = std::string(TEST_TRACKS) + "/lap_1m_bends.txt";
 const std::string kSBends = std::string(TEST_TRACKS) + "/s_curve_1m2.txt";
 const std::string kHairpin = std::string(TEST_TRACKS) + "/hairpin_0m8.txt";

@@ -157,6 +157,35 @@ TEST_F(RelaySafetyStop, SilentControllerStopsTheCarUntilCommandsAreBack)
   controller.shutdown();
 }
 
+// The ROS clock jumps back 3 s (a bag that loops, a simulator restarted)
+// while the controller is silent. Before, the last command looked 3 s in
+// the future and the stop waited for the clock to catch up; now its age is
+// unknown and the relay commands speed 0 at its next watchdog tick.
+TEST_F(RelaySafetyStop, ClockJumpBackStopsTheCarUntilTheNextCommand)
+{
+  ros::Publisher controller = nh_->advertise<geometry_msgs::TwistStamped>("/desired_status", 10);
+  drive(controller, 50, 0.8, 4.0);
+  const int told = countLog(rosgraph_msgs::Log::WARN, "since the clock went back");
+  const double jump_to = now_ - 3.0;
+  const size_t before = seen().speed.size();
+  setClock(jump_to);
+  double stop_at = -1.0;
+  for (int i = 0; i < 20 && stop_at < 0.0; ++i)
+  {
+    stepClock(kClockStep);
+    for (size_t k = before; k < seen().speed.size() && stop_at < 0.0; ++k)
+      if (seen().speed[k] == 0.0)
+        stop_at = now_;
+  }
+  ASSERT_GT(stop_at, 0.0) << "no speed 0 within 0.2 s of the jump";
+  EXPECT_LE(stop_at - jump_to, kWatchdogTick + 2 * kClockStep + 1e-6);
+  expectHeldStill(1.0);
+  EXPECT_TRUE(
+      spinUntil([&] { return countLog(rosgraph_msgs::Log::WARN, "since the clock went back") == told + 1; }, 5.0));
+  drive(controller, 5, 0.8, 4.0);  // every command comes through again
+  controller.shutdown();
+}
+
 TEST_F(RelaySafetyStop, DeadControllerStopsTheCar)
 {
   ros::Publisher controller = nh_->advertise<geometry_msgs::TwistStamped>("/desired_status", 10);

@@ -138,4 +138,34 @@ TEST(RelayTick, SafetyStopCountsFromTheFirstStepWhenNoCommandCame)
   EXPECT_EQ(tick.step(5.3).kind, Kind::Stopped);
   EXPECT_TRUE(tick.inputStale(5.6));
 }
+TEST(RelayTick, AClockThatWentBackStopsTheCarUntilTheNextCommand)
+{
+  RelayConfig config;
+  config.command_timeout_s = 0.3;
+  for (const double back_s : {0.001, 3.0, 1e6})
+  {
+    SCOPED_TRACE(back_s);
+    RelayTick tick(config);
+    ASSERT_EQ(relay(tick, 0.6, 2.0, 10.0).kind, Kind::Relayed);
+    ASSERT_EQ(tick.step(10.1).kind, Kind::Idle);
+    // Back to back_s before the last command: "now - last command" is
+    // negative, no age at all.
+    const double t = 10.0 - back_s;
+    const RelayRecord jumped = tick.step(t);
+    EXPECT_EQ(jumped.kind, Kind::Stopped);
+    EXPECT_TRUE(jumped.stop_began);
+    EXPECT_EQ(jumped.speed, 0.0);
+    EXPECT_TRUE(tick.inputStale(t));
+    // It holds while the clock runs on, and the next command ends it.
+    EXPECT_EQ(tick.step(t + 0.0005).kind, Kind::Stopped);
+    const RelayRecord back = relay(tick, 0.6, 2.0, t + 0.0008);
+    EXPECT_EQ(back.kind, Kind::Relayed);
+    EXPECT_TRUE(back.stop_ended);
+    EXPECT_EQ(tick.step(t + 0.0009).kind, Kind::Idle);
+  }
+  // Without the stop a jump changes nothing.
+  RelayTick off;
+  relay(off, 0.6, 2.0, 10.0);
+  EXPECT_EQ(off.step(7.0).kind, Kind::Idle);
+}
 }  // namespace

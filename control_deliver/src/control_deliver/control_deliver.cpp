@@ -65,7 +65,12 @@ void ControlDeliver::publish(const RelayRecord& rec)
           rec.speed, rec.steer_deg);
       break;
     case RelayRecord::Kind::Stopped:
-      if (rec.stop_began)
+      if (rec.stop_began && rec.silent_s < 0.0)
+        ROS_WARN(
+            "Control Deliver: no desired status since the clock went back %.3f s: its age is unknown "
+            "(command_timeout %.3f s), commanding speed 0 until commands are back",
+            -rec.silent_s, tick_.config().command_timeout_s);
+      else if (rec.stop_began)
         ROS_WARN(
             "Control Deliver: no desired status for %.3f s (command_timeout %.3f s), "
             "commanding speed 0 until commands are back",

@@ -3,7 +3,7 @@
 #include <geometry_msgs/TwistStamped.h>
 #include <ros/ros.h>
 
-#include <node_support/node_clock.h>
+#include <node_support/input_clock.h>
 #include <node_support/tick_diagnostics.h>
 
 #include "control_deliver/relay_tick.h"
@@ -32,7 +32,7 @@ private:
   ros::Publisher steering_pub_;
   ros::Publisher motor_speed_pub_;
   ros::Timer watchdog_;
-  node_support::NodeClock clock_;
+  node_support::InputClock clock_;
   control_deliver::RelayTick tick_;
   node_support::TickDiagnostics diagnostics_;
 };

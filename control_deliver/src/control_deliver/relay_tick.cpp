@@ -94,7 +94,10 @@ void RelayTick::guardTimeout(double now_s)
   if (!(config_.command_timeout_s > 0.0))
     return;
   const double silent = silentFor(now_s);
-  if (!stopped_ && !(silent + kClockResolution >= config_.command_timeout_s))
+  // A clock that went back (silent < 0) leaves the age of the last command
+  // unknown: the car stops until the next command.
+  const bool clock_went_back = silent < 0.0;
+  if (!stopped_ && !clock_went_back && !(silent + kClockResolution >= config_.command_timeout_s))
     return;
   if (!stopped_)
   {

@@ -9,7 +9,9 @@
 // until the next usable desired status. The steering command is left as it
 // was. The timeout counts from the tick's first step when no command came
 // yet, so the car also hears speed 0 from a relay whose controller never
-// started.
+// started. A step at a time before the last command (a clock that went
+// back) cannot tell how long the relay has been silent: with the stop on,
+// that is a stop too, until the next usable desired status.
 //
 // Times are seconds on any clock the caller keeps; only differences count.
 
@@ -84,9 +86,14 @@ public:
   const RelayConfig& config() const { return config_; }
   const RelayCounters& counters() const { return counters_; }
   bool stopped() const { return stopped_; }
-  // Time since the last relayed command (or the first step), s.
+  // Time since the last relayed command (or the first step), s; negative
+  // when the clock went back since.
   double silentFor(double now_s) const;
-  bool inputStale(double now_s) const { return !(silentFor(now_s) <= config_.input_stale_s); }
+  bool inputStale(double now_s) const
+  {
+    const double silent = silentFor(now_s);
+    return !(silent >= 0.0 && silent <= config_.input_stale_s);
+  }
 
 private:
   bool convertPending();

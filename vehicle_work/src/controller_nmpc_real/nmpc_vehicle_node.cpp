@@ -19,6 +19,7 @@
 #include <tf2_ros/transform_broadcaster.h>
 #include <tracking_msgs/TickRecord.h>
 
+#include <node_support/input_clock.h>
 #include <node_support/node_main.h>
 #include <node_support/param_namespace.h>
 #include <node_support/params.h>
@@ -27,6 +28,7 @@
 
 #include <node_common/pose_topics.h>
 
+#include "pose_frames.h"
 #include "vehicle_diagnostics.h"
 #include "vehicle_messages.h"
 #include "vehicle_tick.h"
@@ -90,31 +92,33 @@ struct Inputs
   }
   void onSpeed(const geometry_msgs::TwistStamped::ConstPtr& msg)
   {
-    if (tick_ != nullptr && tick_->onSpeedFeedback(msg->twist.linear.x, ros::Time::now().toSec()))
+    if (tick_ != nullptr && tick_->onSpeedFeedback(msg->twist.linear.x, clock_->nowSeconds()))
       ROS_WARN("Abnormal speed feedback: %f", msg->twist.linear.x);
   }
   void onAngle(const geometry_msgs::TwistStamped::ConstPtr& msg)
   {
     if (tick_ != nullptr)
-      tick_->onSteeringFeedback(msg->twist.angular.x, ros::Time::now().toSec());
+      tick_->onSteeringFeedback(msg->twist.angular.x, clock_->nowSeconds());
   }
   void onX(const std_msgs::Float32::ConstPtr& msg)
   {
     if (tick_ != nullptr)
-      tick_->onPoseX(msg->data, ros::Time::now().toSec());
+      tick_->onPoseX(msg->data, clock_->nowSeconds());
   }
   void onY(const std_msgs::Float32::ConstPtr& msg)
   {
     if (tick_ != nullptr)
-      tick_->onPoseY(msg->data, ros::Time::now().toSec());
+      tick_->onPoseY(msg->data, clock_->nowSeconds());
   }
   void onYaw(const std_msgs::Float32::ConstPtr& msg)
   {
     if (tick_ != nullptr)
-      tick_->onPoseYaw(msg->data, ros::Time::now().toSec());
+      tick_->onPoseYaw(msg->data, clock_->nowSeconds());
   }
 
   VehicleTick* tick_ = nullptr;
+  // Input times and the tick's time, on one clock (monotonic on wall time).
+  node_support::InputClock* clock_ = nullptr;
   ros::Subscriber speed, angle, x, y, yaw;
 };
 
@@ -165,7 +169,12 @@ void publishAdditions(const VehicleRecord& rec, const Publishers& pub, Messages*
   const ros::Time stamp = ros::Time::now();
   VehicleMessages::tickRecord(rec, stamp, &msgs->record);
   pub.record.publish(msgs->record);
-  add->tf.sendTransform(VehicleMessages::poseTransform(rec, stamp, add->map_frame, add->estimate_frame));
+  // A pose that is not a number is no transform: every listener would drop it.
+  if (VehicleWork::broadcastablePose(rec.x, rec.y, rec.yaw))
+    add->tf.sendTransform(VehicleMessages::poseTransform(rec, stamp, add->map_frame, add->estimate_frame));
+  else
+    ROS_WARN_THROTTLE(1.0, "Pose (%f, %f, %f) not finite: no transform %s -> %s this tick", rec.x, rec.y, rec.yaw,
+                      add->map_frame.c_str(), add->estimate_frame.c_str());
   add->diagnostics->observe(rec);
 }
 
@@ -229,6 +238,9 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path, double 
     ROS_ERROR("%s: the node does not run without a whole, usable track", refusal.c_str());
     return nullptr;
   }
+  const std::string warning = PathPlanner::trackWarning(path, planner->load_report_);
+  if (!warning.empty())
+    ROS_WARN("%s", warning.c_str());
   const std::string unwritten = PathPlanner::unwrittenFilesWarning(*planner);
   if (!unwritten.empty())
     ROS_WARN("%s", unwritten.c_str());
@@ -236,22 +248,23 @@ std::unique_ptr<PathPlanner::Planner> loadTrack(const std::string& path, double 
 }
 
 // One turn of the loop: the callbacks, the tick, its messages.
-node_support::TickEnd runTick(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions* add)
+node_support::TickEnd runTick(VehicleTick* tick, node_support::InputClock* clock, const Publishers& pub, Messages* msgs,
+                              Additions* add)
 {
   const double t_tick = VehicleWork::processorMicros();
   ros::spinOnce();
-  if (publishTick(*tick, tick->step(ros::Time::now().toSec()), t_tick, pub, msgs, add))
+  if (publishTick(*tick, tick->step(clock->nowSeconds()), t_tick, pub, msgs, add))
     return node_support::TickEnd::kSleep;
   // The stop command was only queued; let it leave before the process ends.
   ros::WallDuration(0.2).sleep();
   return node_support::TickEnd::kStop;
 }
 
-void runLoop(VehicleTick* tick, const Publishers& pub, Messages* msgs, Additions* add)
+void runLoop(VehicleTick* tick, node_support::InputClock* clock, const Publishers& pub, Messages* msgs, Additions* add)
 {
   VehicleWork::TuningServer tuning(ros::NodeHandle("~"), [tick](const ProfileFile::Entries& values)
                                    { return VehicleWork::retuneByName(tick, values); });
-  node_support::runAtRate(tick->config().loop_rate, [&] { return runTick(tick, pub, msgs, add); });
+  node_support::runAtRate(tick->config().loop_rate, [&] { return runTick(tick, clock, pub, msgs, add); });
 }
 
 // Every private parameter (config/nmpc_vehicle_node/schema.yaml): the
@@ -277,6 +290,12 @@ bool readParameters(const ros::NodeHandle& priv, VehicleWork::VehicleConfig* con
   if (!broken.empty())
   {
     ROS_ERROR("parameters of %s refused: %s", priv.getNamespace().c_str(), broken.c_str());
+    return false;
+  }
+  const std::string frames = VehicleWork::frameRefusal(add->map_frame, add->estimate_frame);
+  if (!frames.empty())
+  {
+    ROS_ERROR("%s", frames.c_str());
     return false;
   }
   params.logChanged();
@@ -307,7 +326,9 @@ int runNode()
     return 1;
   marker(config, "here");
   Publishers pub = advertise(nh);
+  node_support::InputClock clock;
   Inputs inputs(nh);
+  inputs.clock_ = &clock;
   pub.real_road = nh.advertise<nav_msgs::Path>("/real_road", 10);
   marker(config, "here2");
 
@@ -341,7 +362,7 @@ int runNode()
         "and speed_profile on); the goal is its end",
         config.laps, path.c_str());
   inputs.tick_ = tick.get();
-  add.diagnostics = std::make_unique<VehicleWork::VehicleDiagnostics>(nh, *tick);
+  add.diagnostics = std::make_unique<VehicleWork::VehicleDiagnostics>(nh, *tick, &clock);
 
   ROS_INFO("------------------NMPC control online---------");
   marker(config, "here5");
@@ -349,7 +370,7 @@ int runNode()
   msgs.ref_road = VehicleMessages::referenceRoad(tick->planner().knot_x_, tick->planner().knot_y_, ros::Time::now());
   marker(config, "here202");
   VehicleMessages::drivenPath(ros::Time::now(), &msgs.real_road, &msgs.real_pose);
-  runLoop(tick.get(), pub, &msgs, &add);
+  runLoop(tick.get(), &clock, pub, &msgs, &add);
   return 0;
 }
 }  // namespace

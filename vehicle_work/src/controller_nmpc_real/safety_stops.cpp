@@ -1,5 +1,7 @@
 #include "safety_stops.h"
 
+#include <node_common/pose_topics.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +43,14 @@ bool SafetyStops::enabled(SafetyStop stop) const
 
 const SafetyVerdict& SafetyStops::check(double now_s, double last_pose_s, double e_y, bool answer_finite)
 {
+  PoseTimes poses;
+  for (double& t : poses.at)
+    t = last_pose_s;
+  return check(now_s, poses, e_y, answer_finite);
+}
+
+const SafetyVerdict& SafetyStops::check(double now_s, const PoseTimes& poses, double e_y, bool answer_finite)
+{
   if (!started_)
   {
     started_ = true;
@@ -49,7 +59,7 @@ const SafetyVerdict& SafetyStops::check(double now_s, double last_pose_s, double
   bool was[kSafetyStops];
   for (int i = 0; i < kSafetyStops; ++i)
     was[i] = verdict_.active[i];
-  verdict_.active[index(SafetyStop::pose_timeout)] = poseTimedOut(now_s, last_pose_s);
+  verdict_.active[index(SafetyStop::pose_timeout)] = poseTimedOut(now_s, poses);
   verdict_.active[index(SafetyStop::track_error)] = offTrack(e_y);
   verdict_.active[index(SafetyStop::no_answer)] = unsolved(answer_finite);
   for (int i = 0; i < kSafetyStops; ++i)
@@ -63,10 +73,25 @@ const SafetyVerdict& SafetyStops::check(double now_s, double last_pose_s, double
   return verdict_;
 }
 
-bool SafetyStops::poseTimedOut(double now_s, double last_pose_s)
+bool SafetyStops::poseTimedOut(double now_s, const PoseTimes& poses)
 {
-  verdict_.pose_age = now_s - (last_pose_s < 0.0 ? first_tick_s_ : last_pose_s);
-  return enabled(SafetyStop::pose_timeout) && verdict_.pose_age + kClockResolution >= config_.pose_timeout;
+  // The oldest topic counts; one whose age is unknown counts before all.
+  verdict_.pose_age = 0.0;
+  verdict_.stale_topic = 0;
+  for (int i = 0; i < kPoseTopics; ++i)
+  {
+    const double age = now_s - (poses.at[i] < 0.0 ? first_tick_s_ : poses.at[i]);
+    verdict_.topic_age[i] = age >= 0.0 ? age : std::nan("");
+    const bool unknown = std::isnan(verdict_.topic_age[i]);
+    if (std::isnan(verdict_.pose_age))
+      continue;
+    if (unknown || age > verdict_.pose_age)
+    {
+      verdict_.pose_age = verdict_.topic_age[i];
+      verdict_.stale_topic = i;
+    }
+  }
+  return enabled(SafetyStop::pose_timeout) && !(verdict_.pose_age + kClockResolution < config_.pose_timeout);
 }
 
 bool SafetyStops::offTrack(double e_y)
@@ -82,6 +107,20 @@ bool SafetyStops::unsolved(bool answer_finite)
 {
   verdict_.unsolved_ticks = answer_finite ? 0 : verdict_.unsolved_ticks + 1;
   return enabled(SafetyStop::no_answer) && verdict_.unsolved_ticks >= config_.max_unsolved_ticks;
+}
+
+const char* poseTopicName(PoseTopic topic)
+{
+  switch (topic)
+  {
+    case PoseTopic::x:
+      return PoseTopics::kXTopic;
+    case PoseTopic::y:
+      return PoseTopics::kYTopic;
+    case PoseTopic::yaw:
+      return PoseTopics::kYawTopic;
+  }
+  return "?";
 }
 
 const char* safetyStopName(SafetyStop stop)
@@ -104,8 +143,17 @@ std::string safetyStopBeganLine(SafetyStop stop, const SafetyVerdict& v, const S
   switch (stop)
   {
     case SafetyStop::pose_timeout:
-      std::snprintf(why, sizeof why, "no pose for %.3f s (pose_timeout %.3f s)", v.pose_age, c.pose_timeout);
+    {
+      const char* topic = poseTopicName(static_cast<PoseTopic>(v.stale_topic < 0 ? 0 : v.stale_topic));
+      if (std::isnan(v.pose_age))
+        std::snprintf(why, sizeof why,
+                      "no pose since the clock went back, on %s: its age is unknown (pose_timeout %.3f s)", topic,
+                      c.pose_timeout);
+      else
+        std::snprintf(why, sizeof why, "no pose for %.3f s on %s (pose_timeout %.3f s)", v.pose_age, topic,
+                      c.pose_timeout);
       break;
+    }
     case SafetyStop::track_error:
       std::snprintf(why, sizeof why, "%.3f m from the track for more than %d ticks (max_track_error %.3f m)",
                     v.track_error, c.track_error_ticks, c.max_track_error);

@@ -11,8 +11,8 @@ namespace
 constexpr double kPoseStale = 0.2;  // s, one pose period of 50 Hz ten times over
 }  // namespace
 
-VehicleDiagnostics::VehicleDiagnostics(ros::NodeHandle& nh, const VehicleTick& tick)
-    : tick_(tick), diagnostics_(nh, "none", tick.config().loop_rate)
+VehicleDiagnostics::VehicleDiagnostics(ros::NodeHandle& nh, const VehicleTick& tick, node_support::InputClock* clock)
+    : tick_(tick), clock_(clock), diagnostics_(nh, "none", tick.config().loop_rate)
 {
   diagnostics_.add("controller", [this](node_support::DiagnosticStatus& s) { reportController(s); });
   diagnostics_.add("inputs", [this](node_support::DiagnosticStatus& s) { reportInputs(s); });
@@ -60,9 +60,20 @@ void VehicleDiagnostics::reportController(node_support::DiagnosticStatus& s) con
 void VehicleDiagnostics::reportInputs(node_support::DiagnosticStatus& s) const
 {
   s.summary(s.OK, "pose arriving");
-  const double last_pose = tick_.lastPoseTime();
-  const double age = last_pose < 0.0 ? INFINITY : ros::Time::now().toSec() - last_pose;
-  node_support::reportInputAge(s, "pose", age, kPoseStale);
+  const double now = clock_->nowSeconds();
+  const PoseTimes& times = tick_.poseTimes();
+  // Each topic apart (the stale one named), then the oldest as "pose". A
+  // topic stamped after now (the clock went back) has no age: NaN, stale.
+  double oldest = 0.0;
+  for (int i = 0; i < kPoseTopics; ++i)
+  {
+    const double since = now - times.at[i];
+    const double age = times.at[i] < 0.0 ? INFINITY : since >= 0.0 ? since : NAN;
+    node_support::reportInputAge(s, poseTopicName(static_cast<PoseTopic>(i)), age, kPoseStale);
+    if (!(age <= oldest))
+      oldest = std::isnan(oldest) ? oldest : age;
+  }
+  node_support::reportInputAge(s, "pose", oldest, kPoseStale);
 }
 
 void VehicleDiagnostics::reportSafetyStops(node_support::DiagnosticStatus& s) const

@@ -1,9 +1,10 @@
 #pragma once
 // The on-vehicle node's statuses on "/diagnostics": "controller" (its time
 // per tick, the solver's statuses, the steering guards), "inputs" (the age
-// of the pose and of the feedback) and "safety stops" (each stop's state),
+// of each pose topic, and of the oldest as "pose") and "safety stops" (each stop's state),
 // beside the tick rate of node_support::TickDiagnostics.
 
+#include <node_support/input_clock.h>
 #include <node_support/tick_diagnostics.h>
 
 #include "vehicle_tick.h"
@@ -13,7 +14,8 @@ namespace VehicleWork
 class VehicleDiagnostics
 {
 public:
-  VehicleDiagnostics(ros::NodeHandle& nh, const VehicleTick& tick);
+  // clock: the one the tick's input times are on.
+  VehicleDiagnostics(ros::NodeHandle& nh, const VehicleTick& tick, node_support::InputClock* clock);
 
   // After each tick.
   void observe(const VehicleRecord& rec);
@@ -24,6 +26,7 @@ private:
   void reportSafetyStops(node_support::DiagnosticStatus& s) const;
 
   const VehicleTick& tick_;
+  node_support::InputClock* clock_;
   node_support::TickDiagnostics diagnostics_;
   double t_ctrl_ = 0.0, t_ctrl_max_ = 0.0;  // s, processor time of the controller
   long solved_ = 0, solver_errors_ = 0, refused_ = 0;

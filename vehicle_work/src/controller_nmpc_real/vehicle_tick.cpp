@@ -39,8 +39,7 @@ TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planne
   if (refusal != nullptr)
     *refusal = why;
   const PathPlanner::TrackFault fault = planner->load_report_.fault;
-  if (fault == PathPlanner::TrackFault::CannotOpen || fault == PathPlanner::TrackFault::ReadError ||
-      fault == PathPlanner::TrackFault::ChangedWhileRead)
+  if (PathPlanner::fileNotRead(fault))
     return TrackLoad::unreadable;
   if (!loaded)
     return TrackLoad::malformed;
@@ -99,18 +98,21 @@ void VehicleTick::onPoseX(double x, double t)
 {
   x_ = x;
   last_pose_time_ = t;
+  pose_times_[PoseTopic::x] = t;
 }
 
 void VehicleTick::onPoseY(double y, double t)
 {
   y_ = y;
   last_pose_time_ = t;
+  pose_times_[PoseTopic::y] = t;
 }
 
 void VehicleTick::onPoseYaw(double yaw, double t)
 {
   yaw_ = yaw;
   last_pose_time_ = t;
+  pose_times_[PoseTopic::yaw] = t;
 }
 
 void VehicleTick::onPose(double x, double y, double yaw, double t)
@@ -135,6 +137,7 @@ void VehicleTick::onSteeringFeedback(double angle_deg, double /*t*/)
 VehicleRecord VehicleTick::step(double now_s)
 {
   const double x = x_, y = y_, yaw = yaw_;
+  const bool measured = positionMeasured(now_s);
   const Estimate est = estimate(x, y, yaw);
   const double rate_anchor = config_.anchor_at_previous_command ? last_steer_ : vehicle_steer_angle_;
   NMPC::State state{est.r_noisy, est.v_y_noisy, 0.0, 0.0, est.motion.v_x, rate_anchor};
@@ -142,9 +145,13 @@ VehicleRecord VehicleTick::step(double now_s)
   const double t_ref_start = processorMicros();
   sampleReference(x, y, yaw, est.motion.v_x, &state);
   const double t_ref_end = processorMicros();
-  goal_.observe(planner_.nearest_t_, std::fabs(planner_.nearest_error_));
   VehicleRecord rec{};
-  countLap(now_s, &rec);
+  // Progress and laps count only measured positions (positionMeasured).
+  if (measured)
+  {
+    goal_.observe(planner_.nearest_t_, std::fabs(planner_.nearest_error_));
+    countLap(now_s, &rec);
+  }
 
   const double t_ctrl_start = processorMicros();
   double force = 0.0;
@@ -154,7 +161,7 @@ VehicleRecord VehicleTick::step(double now_s)
   rec.x = x;
   rec.y = y;
   rec.yaw = yaw;
-  rec.safety = safety_.check(now_s, last_pose_time_, state.e_y, std::isfinite(output.steer));
+  rec.safety = safety_.check(now_s, pose_times_, state.e_y, std::isfinite(output.steer));
   rec.speed_command = rec.safety.hold ? 0.0 : clampSpeed(speed_command_);
   rec.clamp_count = clamp_count_;
   rec.track_s = track_s_;
@@ -182,13 +189,27 @@ VehicleRecord VehicleTick::step(double now_s)
                                     (t_ref_end - t_ref_start) / 1000000,
                                     t_ctrl};
 
+  rec.measured = measured;
   rec.goal_reached =
-      laps_ ? laps_->goalReached()
-            : goal_.reached(NodeCommon::distanceToEnd(model_.x, model_.y, planner_.end_x_, planner_.end_y_),
-                            planner_.spline_max_t_);
+      measured &&
+      (laps_ ? laps_->goalReached()
+             : goal_.reached(NodeCommon::distanceToEnd(model_.x, model_.y, planner_.end_x_, planner_.end_y_),
+                             planner_.spline_max_t_));
   if (!rec.goal_reached)
     advance(x, y, yaw, est, steer);
   return rec;
+}
+
+bool VehicleTick::positionMeasured(double now_s) const
+{
+  for (PoseTopic topic : {PoseTopic::x, PoseTopic::y})
+  {
+    const double t = pose_times_[topic];
+    const double age = now_s - t;
+    if (t < 0.0 || !(age >= 0.0 && age <= kMeasuredPoseAge))
+      return false;
+  }
+  return true;
 }
 
 void VehicleTick::retune(const VehicleConfig& tuned)

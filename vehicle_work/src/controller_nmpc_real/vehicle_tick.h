@@ -4,7 +4,8 @@
 // from the pose change, samples the reference along the track, solves the
 // NMPC, guards the steering answer, tests the goal and advances the node's
 // own vehicle model (which stands in for the pose until the next one
-// arrives). The node converts messages, publishes the record and keeps time.
+// arrives, but never makes progress along the track nor reaches the goal).
+// The node converts messages, publishes the record and keeps time.
 
 #include <memory>
 #include <ostream>
@@ -112,6 +113,7 @@ struct VehicleRecord
   bool steer_corrected;         // the range guard changed the answer (a warning)
   bool goal_reached;            // the run ends: the node sends the stop command
   long clamp_count;             // commands clamped to the steering or speed limit so far
+  bool measured;                // x and y both fresh (kMeasuredPoseAge): progress and the goal count
   int solver_code;              // the controller's error code
   VehicleCycle::LogRecord log;  // t_tick left 0: it includes the node's publishing
   SafetyVerdict safety;         // the safety stops of this tick
@@ -126,7 +128,7 @@ struct VehicleRecord
 enum class TrackLoad
 {
   ok,
-  unreadable,  // cannot be opened or read whole
+  unreadable,  // cannot be opened or read whole, or no regular file
   malformed,   // holds something other than number pairs, or a spline that is not finite
   empty,       // no point pair
   unusable     // read whole, but no track to drive (trackRefusal says why: of no length, ...)
@@ -140,6 +142,14 @@ TrackLoad loadVehicleTrack(const std::string& path, PathPlanner::Planner* planne
 
 // Processor time in microseconds (std::clock), the clock of the log line.
 double processorMicros();
+
+// Progress along the track and the goal count only on ticks whose x and y
+// are at most this old, s. Between poses the tick starts from the node's own
+// model, which drives on whether the car does or not: a pose source that
+// died must not end the run "at the goal" while the car stands still. A
+// pose source of any usable rate (a gap of a tick or two) counts on every
+// tick, as it always has.
+constexpr double kMeasuredPoseAge = 0.2;
 
 class VehicleTick
 {
@@ -176,6 +186,10 @@ public:
   // The node's own model state (what the next tick starts from without a pose).
   const vehicleState& modelState() const { return model_; }
   double lastPoseTime() const { return last_pose_time_; }
+  // When each pose topic last brought a value (< 0: never).
+  const PoseTimes& poseTimes() const { return pose_times_; }
+  // Progress along the track so far (only measured positions count).
+  const NodeCommon::TrackProgress& progress() const { return goal_; }
   const SafetyStops& safetyStops() const { return safety_; }
   // The track's speed profile (empty unless speed_profile is on).
   const SpeedProfile::Profile& speedProfile() const { return profile_; }
@@ -213,6 +227,9 @@ private:
   // With laps counted: this tick's step along the loop, and the lap it ends.
   void countLap(double now_s, VehicleRecord* rec);
   void warnTightBends();
+  // Both x and y arrived within kMeasuredPoseAge before now_s (and not after
+  // it: a clock that went back leaves their age unknown).
+  bool positionMeasured(double now_s) const;
 
   VehicleConfig config_;
   PathPlanner::Planner planner_;
@@ -225,6 +242,7 @@ private:
   double vehicle_speed_ = 0.0;         // m/s, last accepted speed feedback
   double vehicle_steer_angle_ = 0.0;   // rad, last steering-angle feedback
   double last_pose_time_ = -1.0;       // s, -1 before the first pose
+  PoseTimes pose_times_;               // each topic's last value, s
   vehicleState model_;
   double last_steer_ = 0.0;
   double steer_reject_count_ = 0.0;

@@ -1,5 +1,6 @@
 // The on-vehicle safety stops at times and inputs the test chooses.
 #include "safety_stops.h"
+#include "pose_frames.h"
 
 #include <cmath>
 #include <limits>
@@ -8,6 +9,8 @@
 
 namespace
 {
+using VehicleWork::PoseTimes;
+using VehicleWork::PoseTopic;
 using VehicleWork::SafetyConfig;
 using VehicleWork::SafetyStop;
 using VehicleWork::SafetyStops;
@@ -89,6 +92,97 @@ TEST(SafetyStops, PoseTimeoutCountsFromTheFirstTickWithoutAnyPose)
   EXPECT_FALSE(stops.check(3.0, -1.0, 0.0, true).hold);
   EXPECT_FALSE(stops.check(3.18, -1.0, 0.0, true).hold);
   EXPECT_TRUE(stops.check(3.2, -1.0, 0.0, true).hold);
+}
+
+TEST(SafetyStops, AnyOnePoseTopicTooOldHoldsTheCarAndIsNamed)
+{
+  struct Case
+  {
+    PoseTopic silent;
+    const char* name;
+  };
+  const Case cases[] = {{PoseTopic::x, "/the_x"}, {PoseTopic::y, "/the_y"}, {PoseTopic::yaw, "/yaw"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SafetyStops stops(allOn());
+    PoseTimes poses;
+    double t = 5.0;
+    for (int i = 0; i < 10; ++i, t += kTick)
+    {
+      poses.at[0] = poses.at[1] = poses.at[2] = t;
+      ASSERT_FALSE(stops.check(t, poses, 0.1, true).hold);
+    }
+    // The other two topics keep arriving; this one falls silent.
+    const double silent_since = poses[c.silent];
+    int held_at = -1;
+    for (int i = 0; i < 30 && held_at < 0; ++i, t += kTick)
+    {
+      for (PoseTopic other : {PoseTopic::x, PoseTopic::y, PoseTopic::yaw})
+        if (other != c.silent)
+          poses[other] = t;
+      if (stops.check(t, poses, 0.1, true).hold)
+        held_at = i;
+    }
+    const SafetyVerdict& v = stops.verdict();
+    ASSERT_GE(held_at, 0) << "no stop with one topic silent";
+    EXPECT_EQ(static_cast<int>(c.silent), v.stale_topic);
+    EXPECT_NEAR(v.pose_age, (t - kTick) - silent_since, 1e-9);
+    EXPECT_GE(v.pose_age, 0.2 - 1e-9);
+    const std::string line = VehicleWork::safetyStopBeganLine(SafetyStop::pose_timeout, v, stops.config());
+    EXPECT_NE(line.find(std::string("no pose for 0.200 s on ") + c.name), std::string::npos) << line;
+    poses[c.silent] = t;
+    EXPECT_FALSE(stops.check(t, poses, 0.1, true).hold) << "fresh again";
+  }
+}
+
+TEST(SafetyStops, AClockThatWentBackLeavesThePoseAgeUnknownUntilEveryTopicIsFresh)
+{
+  SafetyStops stops(allOn());
+  PoseTimes poses;
+  double t = 20.0;
+  for (int i = 0; i < 10; ++i, t += kTick)
+  {
+    poses.at[0] = poses.at[1] = poses.at[2] = t;
+    ASSERT_FALSE(stops.check(t, poses, 0.1, true).hold);
+  }
+  // The clock jumps back 3 s (a looping bag, a restarted simulator): every
+  // pose now looks stamped in the future. Before, its age was -3 s and the
+  // stop stayed off for those 3 s while the car drove on nothing.
+  t -= 3.0;
+  const SafetyVerdict& jumped = stops.check(t, poses, 0.1, true);
+  EXPECT_TRUE(jumped.hold);
+  EXPECT_TRUE(std::isnan(jumped.pose_age));
+  EXPECT_NE(VehicleWork::safetyStopBeganLine(SafetyStop::pose_timeout, jumped, stops.config())
+                .find("no pose since the clock went back"),
+            std::string::npos);
+  // x and y arrive after the jump, yaw not yet: still held.
+  t += kTick;
+  poses[PoseTopic::x] = poses[PoseTopic::y] = t;
+  EXPECT_TRUE(stops.check(t, poses, 0.1, true).hold);
+  EXPECT_EQ(static_cast<int>(PoseTopic::yaw), stops.verdict().stale_topic);
+  t += kTick;
+  poses.at[0] = poses.at[1] = poses.at[2] = t;
+  EXPECT_FALSE(stops.check(t, poses, 0.1, true).hold);
+  // With the stop off a jump holds nothing.
+  SafetyStops off;
+  off.check(20.0, 20.0, 0.1, true);
+  EXPECT_FALSE(off.check(17.0, 20.0, 0.1, true).hold);
+}
+
+TEST(PoseFrames, EqualFramesAndPosesThatAreNotNumbersAreRefused)
+{
+  EXPECT_EQ("", VehicleWork::frameRefusal("map", "controller_nmpc_pose"));
+  const std::string same = VehicleWork::frameRefusal("map", "map");
+  EXPECT_NE(same.find("map_frame and estimate_frame are both \"map\""), std::string::npos) << same;
+  EXPECT_TRUE(VehicleWork::broadcastablePose(1.0, -2.0, 3.0));
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {kNaN, inf, -inf})
+  {
+    EXPECT_FALSE(VehicleWork::broadcastablePose(bad, 0.0, 0.0));
+    EXPECT_FALSE(VehicleWork::broadcastablePose(0.0, bad, 0.0));
+    EXPECT_FALSE(VehicleWork::broadcastablePose(0.0, 0.0, bad));
+  }
 }
 
 TEST(SafetyStops, TrackErrorHoldsAfterMoreThanTheSetTicks)
