@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <natural_spline/natural_cubic_spline.h>
+#include <planner_core/closed_track.h>
 #include <planner_core/track_file.h>
 
 namespace closed_loop
@@ -90,7 +91,14 @@ TrackMeasure::TrackMeasure(const std::vector<Point>& points, int samples_per_pie
       cum_.push_back(cum_.back() + std::hypot(p.x - polyline_.back().x, p.y - polyline_.back().y));
     polyline_.push_back(p);
   }
-  closed_ = std::hypot(points.back().x - points.front().x, points.back().y - points.front().y) <= 1e-6;
+  // The planners' closed-track rule, the one every program uses.
+  std::vector<geometry_msgs::Point> as_points(points.size());
+  for (size_t i = 0; i < points.size(); ++i)
+  {
+    as_points[i].x = points[i].x;
+    as_points[i].y = points[i].y;
+  }
+  closed_ = PathPlanner::isClosedTrack(as_points);
 }
 
 TrackMeasure::Nearest TrackMeasure::nearest(double x, double y) const

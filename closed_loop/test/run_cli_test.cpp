@@ -1,6 +1,7 @@
 // closed_loop_run as a user calls it: refusals (exit status 2, one line on
 // stderr, nothing on stdout), one run's JSON line, the same line again for
 // the same arguments, the simulator setup timing its laps.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -109,7 +110,11 @@ TEST(ClosedLoopRun, RefusesBadArgumentsWithOneLineAndStatusTwo)
       {"--setup bench" + lap + " --fault pose_silent=1:2", "vehicle setup"},
       {"--setup sim" + lap + " --car conservative", "kinematic car"},
       {"--setup vehicle" + lap + " stray", "unexpected argument stray"},
+      // A FIFO held open() for ever.
+      {"--setup vehicle --track track.fifo", "--track track.fifo is a FIFO, not a track file"},
+      {"--setup sim --track track.fifo", "track.fifo"},
   };
+  ASSERT_EQ(0, mkfifo("track.fifo", 0600));
   for (const Case& c : cases)
   {
     const Outcome o = runCli(c.args);

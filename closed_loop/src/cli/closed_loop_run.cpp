@@ -9,6 +9,8 @@
 #include <vehicle_work/bench_params.h>
 #include <vehicle_work/vehicle_params.h>
 
+#include <planner_core/track_file.h>
+
 #include "run_configure.h"
 #include "run_main.h"
 #include "sim_run.h"
@@ -22,6 +24,12 @@ const std::string kConfig = VEHICLE_WORK_CONFIG;
 // The car's start on the track, its noise and the run's limits.
 bool commonSide(const RunRequest& r, double default_seconds, CarSide* car, RunLimits* limits, std::string* error)
 {
+  const std::string not_a_track = PathPlanner::notATrackFileMessage(r.track);
+  if (!not_a_track.empty())
+  {
+    *error = "--track " + not_a_track;
+    return false;
+  }
   if (!readable(r.track))
   {
     *error = "--track " + r.track + ": cannot be read";

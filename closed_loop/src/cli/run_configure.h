@@ -3,8 +3,10 @@
 // file, apply it and the overrides to a controller's configuration through
 // the node's own parameter visitor (its checks), and make the car.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -113,9 +115,11 @@ inline bool carOf(const RunRequest& r, vehicle_sim::DynamicCarParams* car, std::
   return true;
 }
 
-// True when path names a file that can be opened.
+// True when path names a regular file that can be read (a FIFO is never
+// opened: open() would wait for a writer for ever).
 inline bool readable(const std::string& path)
 {
-  return std::ifstream(path).good();
+  struct stat s;
+  return ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 }  // namespace closed_loop
