@@ -44,8 +44,9 @@ bool SafetyStops::enabled(SafetyStop stop) const
 const SafetyVerdict& SafetyStops::check(double now_s, double last_pose_s, double e_y, bool answer_finite)
 {
   PoseTimes poses;
-  for (double& t : poses.at)
-    t = last_pose_s;
+  if (last_pose_s >= 0.0)
+    for (double& t : poses.at)
+      t = last_pose_s;
   return check(now_s, poses, e_y, answer_finite);
 }
 
@@ -80,7 +81,7 @@ bool SafetyStops::poseTimedOut(double now_s, const PoseTimes& poses)
   verdict_.stale_topic = 0;
   for (int i = 0; i < kPoseTopics; ++i)
   {
-    const double age = now_s - (poses.at[i] < 0.0 ? first_tick_s_ : poses.at[i]);
+    const double age = now_s - (poses.seen(i) ? poses.at[i] : first_tick_s_);
     verdict_.topic_age[i] = age >= 0.0 ? age : std::nan("");
     const bool unknown = std::isnan(verdict_.topic_age[i]);
     if (std::isnan(verdict_.pose_age))

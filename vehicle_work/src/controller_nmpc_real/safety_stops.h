@@ -18,6 +18,7 @@
 // The tick calls check() once per tick; beginning and end of each stop are
 // reported once, so the node can say so.
 
+#include <cmath>
 #include <string>
 
 namespace VehicleWork
@@ -39,11 +40,13 @@ enum class PoseTopic
 };
 constexpr int kPoseTopics = 3;
 
-// When each pose topic last brought a value, s on the tick's clock; < 0:
+// When each pose topic last brought a value, s on the tick's clock (which
+// may be negative: a clock that went back before its first reading); NaN:
 // never yet.
 struct PoseTimes
 {
-  double at[kPoseTopics] = {-1.0, -1.0, -1.0};
+  double at[kPoseTopics] = {NAN, NAN, NAN};
+  bool seen(int i) const { return !std::isnan(at[i]); }
   double& operator[](PoseTopic t) { return at[static_cast<int>(t)]; }
   double operator[](PoseTopic t) const { return at[static_cast<int>(t)]; }
 };

@@ -68,7 +68,7 @@ void VehicleDiagnostics::reportInputs(node_support::DiagnosticStatus& s) const
   for (int i = 0; i < kPoseTopics; ++i)
   {
     const double since = now - times.at[i];
-    const double age = times.at[i] < 0.0 ? INFINITY : since >= 0.0 ? since : NAN;
+    const double age = !times.seen(i) ? INFINITY : since >= 0.0 ? since : NAN;
     node_support::reportInputAge(s, poseTopicName(static_cast<PoseTopic>(i)), age, kPoseStale);
     if (!(age <= oldest))
       oldest = std::isnan(oldest) ? oldest : age;

@@ -206,7 +206,7 @@ bool VehicleTick::positionMeasured(double now_s) const
   {
     const double t = pose_times_[topic];
     const double age = now_s - t;
-    if (t < 0.0 || !(age >= 0.0 && age <= kMeasuredPoseAge))
+    if (!(age >= 0.0 && age <= kMeasuredPoseAge))  // NaN: never yet
       return false;
   }
   return true;

@@ -140,7 +140,9 @@ TEST(SafetyStops, AClockThatWentBackLeavesThePoseAgeUnknownUntilEveryTopicIsFres
 {
   SafetyStops stops(allOn());
   PoseTimes poses;
-  double t = 20.0;
+  // A node's clock counts from its first reading: a jump of 3 s back 1 s
+  // after the start gives times below 0, which are times like any other.
+  double t = 1.0;
   for (int i = 0; i < 10; ++i, t += kTick)
   {
     poses.at[0] = poses.at[1] = poses.at[2] = t;

@@ -32,3 +32,9 @@ add_dependencies(vehicle_racing_rostest nmpc_vehicle_node ${catkin_EXPORTED_TARG
 # Tuning that refuses out-of-range values, the parameters written back and
 # the warning on a misspelt name (a Python test node).
 add_rostest(${real_test_dir}/vehicle_tuning_refusals.test DEPENDENCIES nmpc_vehicle_node)
+
+# The pose timeout at simulated time: one pose topic silent, the clock jumped back.
+add_rostest_in_own_home(vehicle_pose_clock_rostest test/controller_nmpc_real/vehicle_pose_clock.test
+                        ${real_test_dir}/vehicle_pose_clock_rostest.cpp)
+target_include_directories(vehicle_pose_clock_rostest PRIVATE ${rosgraph_msgs_INCLUDE_DIRS})
+add_dependencies(vehicle_pose_clock_rostest nmpc_vehicle_node ${catkin_EXPORTED_TARGETS})
