@@ -7,10 +7,29 @@ numpy and SciPy (CubicSpline, cKDTree); no ROS. Used by the report, the live
 progress line of the demo and the fault-test probe.
 """
 import math
+import os
+import stat
 
 import numpy as np
 from scipy.interpolate import CubicSpline
 from scipy.spatial import cKDTree
+
+
+_NOT_A_FILE = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"), (stat.S_ISBLK, "a block device"),
+               (stat.S_ISSOCK, "a socket"))
+
+
+def _open_track_file(path):
+    """A descriptor of the regular file at path; ValueError for a FIFO, a
+    device or a socket ("... is a FIFO, not a track file")."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
+    mode = os.fstat(fd).st_mode
+    for test, kind in _NOT_A_FILE:
+        if test(mode):
+            os.close(fd)
+            raise ValueError("%s is %s, not a track file" % (path, kind))
+    os.set_blocking(fd, True)
+    return fd
 
 
 def read_track(path, scale=1.0):
@@ -18,9 +37,11 @@ def read_track(path, scale=1.0):
 
     Accepts both formats the planners read: "x y" (any white space) and
     "x,y". Reading stops at the first piece that is not a number, as the
-    planners do; an x without its y is dropped.
+    planners do; an x without its y is dropped. Only a regular file is read:
+    it is opened without blocking (a FIFO would hold open() until a writer
+    came) and refused as the planners refuse it when it is none.
     """
-    with open(path, "r") as handle:
+    with os.fdopen(_open_track_file(path), "r") as handle:
         text = handle.read()
     numbers = []
     for token in text.replace(",", " ").split():

@@ -231,6 +231,18 @@ class TrackGeometry(unittest.TestCase):
         with self.assertRaises(ValueError):
             geometry.read_track(self.write("1 2\n3\n"))
 
+    def test_only_a_regular_file_is_read(self):
+        # A FIFO without a writer held open() for ever.
+        folder = tempfile.mkdtemp()
+        fifo = os.path.join(folder, "track.txt")
+        os.mkfifo(fifo)
+        self.addCleanup(os.rmdir, folder)
+        self.addCleanup(os.unlink, fifo)
+        with self.assertRaisesRegex(ValueError, "track.txt is a FIFO, not a track file"):
+            geometry.read_track(fifo)
+        with self.assertRaisesRegex(ValueError, "/dev/null is a character device, not a track file"):
+            geometry.read_track("/dev/null")
+
     def test_nearest_point_equals_the_search_over_every_segment(self):
         # The k-d tree only narrows the search: the answers are those of
         # measuring every segment, also far from the track and on uneven
