@@ -69,7 +69,11 @@ protected:
       spinFor(0.01);  // the clock first, so the command is stamped with it
       const size_t before = seen().steer.size();
       pub.publish(command(speed, steer_deg));
-      ASSERT_TRUE(spinUntil([before] { return seen().steer.size() > before; }, 5.0));
+      // The speed may come after the steering on a busy machine.
+      ASSERT_TRUE(
+          spinUntil([before, speed]
+                    { return seen().steer.size() > before && !seen().speed.empty() && seen().speed.back() == speed; },
+                    5.0));
       ASSERT_EQ(seen().speed.back(), speed);
     }
     last_command_ = now_;
