@@ -41,9 +41,9 @@ def check_speed(setup, speed):
     its v_target: the range of its node's parameter schema."""
     node = "nmpc_vehicle_node" if setup == "vehicle" else "nmpc_bench_node"
     reader = os.path.join(package_path("node_support"), "scripts", "param_schema.py")
-    spec = importlib.util.spec_from_file_location("param_schema", reader)
-    schema_module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(schema_module)
+    loader_spec = importlib.util.spec_from_file_location("param_schema", reader)
+    schema_module = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(schema_module)
     schema = schema_module.Schema(os.path.join(package_path("vehicle_work"), "config", node, "schema.yaml"))
     v_target = schema.by_name["v_target"]
     why = v_target.range.refusal(speed, "double")

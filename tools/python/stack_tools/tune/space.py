@@ -60,10 +60,10 @@ def tunable_ranges(setup):
     path = schema_path(setup)
     reader = os.path.join(REPOSITORY, SCHEMA_READER)
     if os.path.exists(path) and os.path.exists(reader):
-        spec = importlib.util.spec_from_file_location("param_schema", reader)
-        module = importlib.util.module_from_spec(spec)
+        loader_spec = importlib.util.spec_from_file_location("param_schema", reader)
+        module = importlib.util.module_from_spec(loader_spec)
         try:
-            spec.loader.exec_module(module)
+            loader_spec.loader.exec_module(module)
             schema = module.Schema(path)
             return {p.name: (p.type, p.range.lo, p.range.hi, p.default, bool(p.range.lo_open))
                     for p in schema.params if p.tunable and p.type in ("double", "int")}, os.path.relpath(
